@@ -1,0 +1,68 @@
+// Plain pixel memory, as surfaces, window back stores and device contexts see it.
+#pragma once
+
+#include <cstdint>
+
+namespace core {
+
+enum class PixelFormat {
+  Rgb565,    // 16 bits: red 15-11, green 10-5, blue 4-0
+  Rgb888,    // 24 bits packed: bytes blue, green, red in memory order
+  Xrgb8888,  // 32 bits: blue, green, red, unused in memory order (0x00RRGGBB little-endian)
+};
+
+constexpr int bytesPerPixel(PixelFormat format) {
+  return format == PixelFormat::Rgb565 ? 2 : format == PixelFormat::Rgb888 ? 3 : 4;
+}
+constexpr int bitsPerPixel(PixelFormat format) { return bytesPerPixel(format) * 8; }
+
+// A view of pixels owned by someone else. Rows are `pitch` bytes apart.
+struct PixelBuffer {
+  std::uint8_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  int pitch = 0;
+  PixelFormat format = PixelFormat::Xrgb8888;
+};
+
+// 0x00RRGGBB to and from one pixel of the given format.
+inline std::uint32_t readPixel(const PixelBuffer& b, int x, int y) {
+  const std::uint8_t* p = b.pixels + y * b.pitch + x * bytesPerPixel(b.format);
+  switch (b.format) {
+    case PixelFormat::Rgb565: {
+      std::uint32_t v = p[0] | (p[1] << 8);
+      std::uint32_t r = (v >> 11) & 31, g = (v >> 5) & 63, bl = v & 31;
+      return (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((bl << 3) | (bl >> 2));
+    }
+    case PixelFormat::Rgb888:
+      return p[0] | (p[1] << 8) | (p[2] << 16);
+    case PixelFormat::Xrgb8888:
+      return (p[0] | (p[1] << 8) | (p[2] << 16));
+  }
+  return 0;
+}
+
+inline void writePixel(const PixelBuffer& b, int x, int y, std::uint32_t rgb) {
+  std::uint8_t* p = b.pixels + y * b.pitch + x * bytesPerPixel(b.format);
+  switch (b.format) {
+    case PixelFormat::Rgb565: {
+      std::uint32_t v = ((rgb >> 8) & 0xF800) | ((rgb >> 5) & 0x07E0) | ((rgb >> 3) & 0x001F);
+      p[0] = v & 0xFF;
+      p[1] = v >> 8;
+      return;
+    }
+    case PixelFormat::Rgb888:
+      p[0] = rgb & 0xFF;
+      p[1] = (rgb >> 8) & 0xFF;
+      p[2] = (rgb >> 16) & 0xFF;
+      return;
+    case PixelFormat::Xrgb8888:
+      p[0] = rgb & 0xFF;
+      p[1] = (rgb >> 8) & 0xFF;
+      p[2] = (rgb >> 16) & 0xFF;
+      p[3] = 0;
+      return;
+  }
+}
+
+}  // namespace core

@@ -1,0 +1,4 @@
+// The test instruments of the platform, for tests only.
+#pragma once
+
+#include "platform/testing/core.h"

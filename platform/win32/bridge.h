@@ -1,0 +1,43 @@
+// What the rest of the platform (surfaces, the 3D device) needs from the window system.
+// Internal to platform/: the demo never includes this.
+#pragma once
+
+#include <vector>
+
+#include "platform/core/pixels.h"
+#include "platform/wintypes.h"
+
+namespace win32 {
+
+struct DisplayMode {
+  int width = 0;
+  int height = 0;
+  int bitsPerPixel = 0;  // 16, 24 or 32 (a 4-byte XRGB desktop reports 32)
+  int refreshRate = 0;
+};
+
+// Displays, primary first. The desktop mode honours a scripted desktop set by a test.
+int displayCount();
+DisplayMode desktopMode(int display = 0);
+// Every resolution the display reports, each once (refresh rates folded).
+std::vector<DisplayMode> displayResolutions(int display = 0);
+
+// Full screen for `window` at width x height: the host display switches where it can,
+// otherwise the picture is shown scaled to the screen with its aspect kept. The window
+// becomes borderless and covers the screen; its client size becomes width x height.
+// False when the host refuses; the desktop is then left as it was.
+bool enterFullScreen(HWND window, int width, int height, int bitsPerPixel);
+// Back to the desktop mode (no-op when not switched).
+void leaveFullScreen();
+
+// Copies `source` (or its `sourceRect`, when given) into the client area of `window`,
+// stretched to `destScreen` (screen coordinates) and clipped to the client area, then
+// presents the window. Returns false when the window does not exist.
+bool presentToWindow(HWND window, const core::PixelBuffer& source, const RECT* sourceRect, const RECT& destScreen);
+
+// A device context drawing into caller-owned pixels (a surface's GetDC). The pixels must
+// outlive the DC. GDI calls (SetTextColor, TextOutA, ...) work on it as on a window DC.
+HDC createPixelDC(const core::PixelBuffer& target);
+void destroyPixelDC(HDC dc);
+
+}  // namespace win32

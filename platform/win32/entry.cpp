@@ -1,0 +1,13 @@
+// The process entry: the platform hands control to the demo's WinMain, as the system's
+// start-up code does. The command line is not passed on; the demo reads none.
+#include "platform/winmain.h"
+
+namespace {
+char emptyCommandLine[] = "";
+}
+
+int main() {
+  static int programInstance;
+  HINSTANCE instance = reinterpret_cast<HINSTANCE>(&programInstance);
+  return WinMain(instance, nullptr, emptyCommandLine, 10 /* SW_SHOWDEFAULT */);
+}
