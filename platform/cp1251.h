@@ -50,35 +50,40 @@ struct Utf8Literal {
   }
 };
 
-template <std::size_t N>
+template <std::size_t M>
 struct Encoded {
-  char bytes[N] = {};
+  char bytes[M] = {};
 };
 
+// Length of a UTF-8 sequence from its lead byte; 0 for a byte that cannot lead one.
+consteval int sequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if ((lead & 0xE0) == 0xC0) return 2;
+  if ((lead & 0xF0) == 0xE0) return 3;
+  if ((lead & 0xF8) == 0xF0) return 4;
+  return 0;
+}
+
 template <std::size_t N>
-consteval Encoded<N> encode(const Utf8Literal<N>& in) {
-  Encoded<N> out;
+consteval std::size_t encodedLength(const Utf8Literal<N>& in) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i + 1 < N; ++count) {
+    int length = sequenceLength(static_cast<unsigned char>(in.text[i]));
+    if (length == 0) throw "invalid UTF-8 in a 1251 literal";
+    i += length;
+  }
+  return count;
+}
+
+template <std::size_t M, std::size_t N>
+consteval Encoded<M> encode(const Utf8Literal<N>& in) {
+  Encoded<M> out;
   std::size_t o = 0;
   for (std::size_t i = 0; i + 1 < N;) {
-    unsigned char b = static_cast<unsigned char>(in.text[i]);
-    char32_t c = 0;
-    int extra = 0;
-    if (b < 0x80) {
-      c = b;
-    } else if ((b & 0xE0) == 0xC0) {
-      c = b & 0x1F;
-      extra = 1;
-    } else if ((b & 0xF0) == 0xE0) {
-      c = b & 0x0F;
-      extra = 2;
-    } else if ((b & 0xF8) == 0xF0) {
-      c = b & 0x07;
-      extra = 3;
-    } else {
-      throw "invalid UTF-8 in a 1251 literal";
-    }
-    for (int k = 1; k <= extra; ++k) c = (c << 6) | (static_cast<unsigned char>(in.text[i + k]) & 0x3F);
-    i += 1 + extra;
+    int length = sequenceLength(static_cast<unsigned char>(in.text[i]));
+    char32_t c = static_cast<unsigned char>(in.text[i]) & (length == 1 ? 0x7F : 0x3F >> (length - 1));
+    for (int k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(in.text[i + k]) & 0x3F);
+    i += length;
     int code = fromUnicode(c);
     if (code < 0) throw "character outside Windows-1251 in a 1251 literal";
     out.bytes[o++] = static_cast<char>(code);
@@ -87,7 +92,7 @@ consteval Encoded<N> encode(const Utf8Literal<N>& in) {
 }
 
 template <Utf8Literal S>
-inline constexpr Encoded<sizeof(S.text)> kLiteral = encode(S);
+inline constexpr Encoded<encodedLength(S) + 1> kLiteral = encode<encodedLength(S) + 1>(S);
 
 // 1251 bytes to UTF-8, for fonts and window titles.
 std::string toUtf8(std::string_view text1251);
