@@ -2,3 +2,4 @@
 #pragma once
 
 #include "platform/testing/core.h"
+#include "platform/testing/kernel.h"

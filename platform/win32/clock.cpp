@@ -1,0 +1,29 @@
+// timeGetTime: a monotonic millisecond clock cut to 32 bits.
+#include <chrono>
+#include <cstdint>
+
+#include "platform/testing/kernel.h"
+#include "platform/winbase.h"
+
+namespace win32 {
+namespace {
+
+// Added to the host clock; unsigned arithmetic makes the 32-bit wrap exact.
+DWORD clockOffset = 0;
+
+DWORD hostMilliseconds() {
+  auto sinceStart = std::chrono::steady_clock::now().time_since_epoch();
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(sinceStart).count();
+  return static_cast<DWORD>(static_cast<std::uint64_t>(ms));
+}
+
+}  // namespace
+}  // namespace win32
+
+DWORD WINAPI timeGetTime() { return win32::hostMilliseconds() + win32::clockOffset; }
+
+namespace platform::testing {
+
+void startClockAt(DWORD milliseconds) { win32::clockOffset = milliseconds - win32::hostMilliseconds(); }
+
+}  // namespace platform::testing
