@@ -1,0 +1,73 @@
+// Clearing colour and depth rectangles, and single depth cells for callers and tests.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/raster/pixel.h"
+#include "platform/raster/raster.h"
+
+namespace raster {
+
+namespace {
+
+struct Span {
+  int x0, y0, x1, y1;
+};
+
+Span clipRect(const Rect& r, int width, int height) {
+  int x0 = std::clamp(r.x, 0, width), y0 = std::clamp(r.y, 0, height);
+  int x1 = std::clamp(r.x + r.width, x0, width), y1 = std::clamp(r.y + r.height, y0, height);
+  return {x0, y0, x1, y1};
+}
+
+// Repeats one `bytes`-wide cell across every row of the span.
+void fillCells(std::uint8_t* base, int pitch, int bytes, const Span& s, const std::uint8_t* cell) {
+  if (s.x0 >= s.x1) return;
+  for (int y = s.y0; y < s.y1; ++y) {
+    std::uint8_t* p = base + y * pitch + s.x0 * bytes;
+    for (int x = s.x0; x < s.x1; ++x, p += bytes) std::memcpy(p, cell, static_cast<std::size_t>(bytes));
+  }
+}
+
+}  // namespace
+
+std::uint32_t readDepth(const DepthBuffer& depth, int x, int y) {
+  const std::uint8_t* p = depth.bits + y * depth.pitch;
+  switch (depth.bitDepth) {
+    case 16: return Depth<DepthKind::D16>::load(p + x * 2);
+    case 24: return Depth<DepthKind::D24>::load(p + x * 3);
+    default: return Depth<DepthKind::D32>::load(p + x * 4);
+  }
+}
+
+void writeDepth(const DepthBuffer& depth, int x, int y, std::uint32_t value) {
+  std::uint8_t* p = depth.bits + y * depth.pitch;
+  switch (depth.bitDepth) {
+    case 16: return Depth<DepthKind::D16>::store(p + x * 2, value);
+    case 24: return Depth<DepthKind::D24>::store(p + x * 3, value);
+    default: return Depth<DepthKind::D32>::store(p + x * 4, value);
+  }
+}
+
+void clearColor(const core::PixelBuffer& target, const Rect& rect, std::uint32_t rgb) {
+  if (!target.pixels) return;
+  std::uint8_t cell[4] = {};
+  Rgba c{float((rgb >> 16) & 255), float((rgb >> 8) & 255), float(rgb & 255), 255.0f};
+  switch (target.format) {
+    case core::PixelFormat::Rgb565: Pixels<core::PixelFormat::Rgb565>::store(cell, c, 0.5f); break;
+    case core::PixelFormat::Rgb888: Pixels<core::PixelFormat::Rgb888>::store(cell, c, 0.5f); break;
+    case core::PixelFormat::Xrgb8888: Pixels<core::PixelFormat::Xrgb8888>::store(cell, c, 0.5f); break;
+  }
+  fillCells(target.pixels, target.pitch, core::bytesPerPixel(target.format),
+            clipRect(rect, target.width, target.height), cell);
+}
+
+void clearDepth(const DepthBuffer& depth, const Rect& rect) {
+  if (!depth.bits) return;
+  int bytes = depth.bitDepth == 16 ? 2 : depth.bitDepth == 24 ? 3 : 4;
+  std::uint32_t far = maxDepth(depth.bitDepth);
+  std::uint8_t cell[4] = {static_cast<std::uint8_t>(far), static_cast<std::uint8_t>(far >> 8),
+                          static_cast<std::uint8_t>(far >> 16), static_cast<std::uint8_t>(far >> 24)};
+  fillCells(depth.bits, depth.pitch, bytes, clipRect(rect, depth.width, depth.height), cell);
+}
+
+}  // namespace raster

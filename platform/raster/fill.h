@@ -1,0 +1,51 @@
+// What the triangle set-up hands to the fill routines, and how one is chosen.
+// Internal to the rasterizer.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/core/pixels.h"
+#include "platform/raster/pixel.h"
+#include "platform/raster/raster.h"
+
+namespace raster {
+
+// Screen positions are snapped to 1/256 pixel; edge functions are exact in 64 bits.
+inline constexpr int kSubpixelBits = 8;
+inline constexpr std::int64_t kSubpixelOne = 1 << kSubpixelBits;
+inline constexpr std::int64_t kSubpixelHalf = kSubpixelOne / 2;
+
+// f(x, y) = at + dx * (x - refX) + dy * (y - refY), x and y in pixels.
+struct Plane {
+  float at, dx, dy;
+};
+
+// E(px, py) = a * px + c(py) in subpixel units; a pixel centre is inside when E >= 0.
+// `c` holds the value for the centre row of `yBegin`, bias included (-1 on edges that are
+// not top or left, so they exclude their own pixels); it grows by `cStep` per row.
+struct Edge {
+  std::int64_t a, c, cStep;
+};
+
+struct TriangleSetup {
+  int yBegin = 0, yEnd = 0;  // pixel rows, half-open
+  Edge edges[3];
+  float refX = 0, refY = 0;  // first vertex, in pixels
+  double depthAt = 0, depthDx = 0, depthDy = 0;  // Z/W scaled to the depth buffer's range
+  Rgba flat{};                                   // flat colour, 0..255
+  Plane q{}, r{}, g{}, b{}, a{}, u{}, v{};        // q = 1/W; the others are multiplied by q
+  float texelsU = 1, texelsV = 1;                // level-0 size, for the mip level
+};
+
+// How colour is made per pixel: constant, interpolated, or interpolated and textured with
+// one of the six filters (index 2 + Filter).
+enum class ColorMode { Flat = 0, Gouraud = 1, Textured = 2 };
+inline constexpr int kColorModes = 2 + 6;
+
+FillRoutine chooseFillRoutine(core::PixelFormat format, DepthKind depth, int colorMode,
+                              bool blend);
+
+// Lines and points come here one pixel at a time, already shaded.
+PlotRoutine choosePlotRoutine(core::PixelFormat format, DepthKind depth, bool blend);
+
+}  // namespace raster

@@ -1,0 +1,158 @@
+// The software rasterizer the retained-mode devices draw with.
+//
+// Usage:
+//   raster::Rasterizer r;
+//   r.setTarget(backBuffer, &depth);             // colour 565/888/XRGB, depth 16/24/32 or none
+//   r.setViewport({x0, y0, width, height});
+//   r.setState(state);                           // picks the fill routine once
+//   r.drawPolygon(vertices, indices, n);         // a face: points, edges or a filled fan
+//
+// Vertices come in homogeneous window coordinates (X, Y, Z, W): visible where W > 0,
+// 0 <= Z/W <= 1 and X/W, Y/W inside the viewport. Polygons are clipped against those six
+// planes before the divide. Pixel (i, j) covers [i, i+1) x [j, j+1) and is sampled at its
+// centre; edges follow the top-left rule, so triangles sharing an edge touch each pixel
+// once. Front faces run clockwise on screen (y down):
+//   (x1 - x0)(y2 - y0) - (y1 - y0)(x2 - x0) > 0.
+// Colour and texture coordinates are interpolated perspective-correctly (over W); depth
+// Z/W linearly in screen space. Larger depth values are farther; the test is "less or equal".
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/pixels.h"
+
+namespace raster {
+
+// Depth memory owned by someone else. 16 bits: uint16 per pixel; 24 bits: three bytes per
+// pixel, packed, little-endian (the layout of a 24-bit z-buffer surface); 32 bits: uint32.
+// A null `bits` means "no depth buffer": nothing is tested or written.
+struct DepthBuffer {
+  std::uint8_t* bits = nullptr;
+  int width = 0;
+  int height = 0;
+  int pitch = 0;
+  int bitDepth = 16;
+};
+
+constexpr std::uint32_t maxDepth(int bitDepth) {
+  return bitDepth >= 32 ? 0xFFFFFFFFu : (1u << bitDepth) - 1u;
+}
+std::uint32_t readDepth(const DepthBuffer& depth, int x, int y);
+void writeDepth(const DepthBuffer& depth, int x, int y, std::uint32_t value);
+
+struct Rect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// Fill a rectangle (clipped to the buffer) with 0x00RRGGBB, or depth with "far".
+void clearColor(const core::PixelBuffer& target, const Rect& rect, std::uint32_t rgb);
+void clearDepth(const DepthBuffer& depth, const Rect& rect);
+
+// An RGBA image with its box-filtered mip chain, built once. Texels are 0xAARRGGBB, rows
+// top-down (row 0 is v = 0). Any size from 1x1 to 4096x4096; addressing repeats.
+class Texture {
+ public:
+  static constexpr int kMaxSide = 4096;
+  struct Level {
+    const std::uint32_t* texels;
+    int width;
+    int height;
+  };
+
+  Texture(const std::uint32_t* argb, int width, int height);
+  Texture(const Texture&) = delete;
+  Texture& operator=(const Texture&) = delete;
+  Texture(Texture&&) = default;  // the levels point into storage_, which moves with them
+  Texture& operator=(Texture&&) = default;
+
+  int width() const { return levels_[0].width; }
+  int height() const { return levels_[0].height; }
+  int levelCount() const { return static_cast<int>(levels_.size()); }
+  const Level& level(int i) const { return levels_[static_cast<std::size_t>(i)]; }
+
+ private:
+  std::vector<std::uint32_t> storage_;
+  std::vector<Level> levels_;
+};
+
+enum class Shade { Flat, Gouraud };  // flat: each triangle takes its first vertex's colour
+enum class Fill { Points, Wireframe, Solid };
+// Point, bilinear, nearest level point, nearest level bilinear, two levels point blended,
+// two levels bilinear blended.
+enum class Filter { Nearest, Linear, MipNearest, MipLinear, LinearMipNearest, LinearMipLinear };
+
+struct State {
+  Shade shade = Shade::Gouraud;
+  Fill fill = Fill::Solid;
+  bool cullBack = true;  // solid fill only; points and wireframe never cull
+  const Texture* texture = nullptr;
+  Filter filter = Filter::Nearest;
+  bool blend = false;  // dst = src * a + dst * (1 - a)
+  bool depthTest = true;
+  bool depthWrite = true;
+  bool dither = false;  // 565 targets only
+};
+
+struct Vertex {
+  float x, y, z, w;  // homogeneous window coordinates
+  float r, g, b, a;  // 0..1
+  float u, v;        // texture coordinates, 1 = one picture width or height
+};
+
+// Colour inside the pixel paths: 0..255 per channel.
+struct Rgba {
+  float r, g, b, a;
+};
+
+// The fill routines' view of the target and of the per-pixel state.
+struct FillContext {
+  core::PixelBuffer color;
+  DepthBuffer depth;
+  // The viewport inside the target, half-open: [clipX0, clipX1) x [clipY0, clipY1).
+  int clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;
+  const Texture* texture = nullptr;
+  bool depthTest = true;
+  bool depthWrite = true;
+  bool dither = false;
+};
+
+struct TriangleSetup;
+using FillRoutine = void (*)(const FillContext&, const TriangleSetup&);
+using PlotRoutine = void (*)(const FillContext&, int x, int y, std::uint32_t depth, Rgba color);
+
+class Rasterizer {
+ public:
+  Rasterizer();
+
+  void setTarget(const core::PixelBuffer& color, const DepthBuffer* depth);
+  // Clipped to the colour target.
+  void setViewport(const Rect& viewport);
+  void setState(const State& state);
+  const State& state() const { return state_; }
+
+  // One face, drawn by the fill mode: its vertices, its own edges, or a fan (v0, vi, vi+1).
+  void drawPolygon(const Vertex* vertices, const std::uint32_t* indices, int count);
+  // Independent triangles (3 indices each), each drawn as a polygon.
+  void drawTriangles(const Vertex* vertices, const std::uint32_t* indices, int triangleCount);
+  void drawLine(const Vertex& a, const Vertex& b);
+  void drawPoint(const Vertex& v);
+
+ private:
+  void chooseRoutines();
+  void fillTriangle(const Vertex& v0, const Vertex& v1, const Vertex& v2);
+  void plotShaded(int x, int y, double depth, Rgba color, float u, float v);
+
+  FillContext context_;
+  Rect viewport_;
+  State state_;
+  int colorMode_ = 1;
+  FillRoutine fill_ = nullptr;
+  PlotRoutine plot_ = nullptr;
+};
+
+}  // namespace raster

@@ -1,0 +1,366 @@
+// State, clipping, triangle set-up, lines and points.
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+#include "platform/raster/fill.h"
+#include "platform/raster/pixel.h"
+#include "platform/raster/sampling.h"
+
+namespace raster {
+
+namespace {
+
+// A vertex after the divide: pixels, depth in buffer units, and attributes over W.
+struct ScreenVertex {
+  float x, y;
+  double depth;
+  float q;
+  float rq, gq, bq, aq;  // 0..255, times q
+  float uq, vq;
+};
+
+constexpr int kPlaneCount = 6;
+constexpr int kMaxClipped = 3 + kPlaneCount;
+
+struct ClipBounds {
+  float x0, y0, x1, y1;
+};
+
+// Signed distance of v to clip plane p; >= 0 is inside.
+inline float planeDistance(const Vertex& v, int p, const ClipBounds& b) {
+  switch (p) {
+    case 0: return v.z;
+    case 1: return v.w - v.z;
+    case 2: return v.x - b.x0 * v.w;
+    case 3: return b.x1 * v.w - v.x;
+    case 4: return v.y - b.y0 * v.w;
+    default: return b.y1 * v.w - v.y;
+  }
+}
+
+inline unsigned outcode(const Vertex& v, const ClipBounds& b) {
+  unsigned code = 0;
+  for (int p = 0; p < kPlaneCount; ++p)
+    if (planeDistance(v, p, b) < 0) code |= 1u << p;
+  return code;
+}
+
+inline Vertex lerp(const Vertex& a, const Vertex& b, float t) {
+  auto mix = [t](float p, float q) { return p + (q - p) * t; };
+  return {mix(a.x, b.x), mix(a.y, b.y), mix(a.z, b.z), mix(a.w, b.w), mix(a.r, b.r),
+          mix(a.g, b.g), mix(a.b, b.b),  mix(a.a, b.a), mix(a.u, b.u), mix(a.v, b.v)};
+}
+
+// Sutherland-Hodgman against the planes named in `planes`; returns the new count.
+int clipPolygon(Vertex* poly, int count, unsigned planes, const ClipBounds& bounds) {
+  Vertex scratch[kMaxClipped];
+  Vertex* in = poly;
+  Vertex* out = scratch;
+  for (int p = 0; p < kPlaneCount && count > 0; ++p) {
+    if (!(planes & (1u << p))) continue;
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+      const Vertex& a = in[i];
+      const Vertex& b = in[(i + 1) % count];
+      float da = planeDistance(a, p, bounds), db = planeDistance(b, p, bounds);
+      if (da >= 0) out[n++] = a;
+      if ((da >= 0) != (db >= 0)) out[n++] = lerp(a, b, da / (da - db));
+    }
+    count = n;
+    std::swap(in, out);
+  }
+  if (in != poly) std::copy(in, in + count, poly);
+  return count;
+}
+
+inline float clamp01(float c) { return std::clamp(c, 0.0f, 1.0f); }
+
+ScreenVertex toScreen(const Vertex& v, double depthMax) {
+  float q = 1.0f / v.w;
+  double depth = std::clamp(static_cast<double>(v.z) * q, 0.0, 1.0) * depthMax;
+  return {v.x * q,
+          v.y * q,
+          depth,
+          q,
+          clamp01(v.r) * 255.0f * q,
+          clamp01(v.g) * 255.0f * q,
+          clamp01(v.b) * 255.0f * q,
+          clamp01(v.a) * 255.0f * q,
+          v.u * q,
+          v.v * q};
+}
+
+// Screen positions are kept well inside the range where 64-bit edge products are exact.
+inline std::int64_t toSubpixel(float p) {
+  return std::llrint(std::clamp(p, -32768.0f, 32768.0f) * static_cast<float>(kSubpixelOne));
+}
+
+std::int64_t floorDiv(std::int64_t n, std::int64_t d) {  // d > 0
+  std::int64_t q = n / d;
+  return (n % d != 0 && n < 0) ? q - 1 : q;
+}
+
+inline std::int64_t area2(const std::int64_t* x, const std::int64_t* y) {
+  return (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
+}
+
+// Gradients of f over the triangle (pixel coordinates relative to vertex 0).
+Plane planeOf(float f0, float f1, float f2, float ex1, float ey1, float ex2, float ey2,
+              float invArea) {
+  float d1 = f1 - f0, d2 = f2 - f0;
+  return {f0, (d1 * ey2 - d2 * ey1) * invArea, (d2 * ex1 - d1 * ex2) * invArea};
+}
+
+}  // namespace
+
+Rasterizer::Rasterizer() { chooseRoutines(); }
+
+void Rasterizer::setTarget(const core::PixelBuffer& color, const DepthBuffer* depth) {
+  context_.color = color;
+  context_.depth = depth ? *depth : DepthBuffer{};
+  setViewport(viewport_.width > 0 ? viewport_ : Rect{0, 0, color.width, color.height});
+  chooseRoutines();
+}
+
+void Rasterizer::setViewport(const Rect& viewport) {
+  viewport_ = viewport;
+  int right = context_.color.width, bottom = context_.color.height;
+  if (context_.depth.bits) {
+    right = std::min(right, context_.depth.width);
+    bottom = std::min(bottom, context_.depth.height);
+  }
+  context_.clipX0 = std::clamp(viewport.x, 0, right);
+  context_.clipY0 = std::clamp(viewport.y, 0, bottom);
+  context_.clipX1 = std::clamp(viewport.x + viewport.width, context_.clipX0, right);
+  context_.clipY1 = std::clamp(viewport.y + viewport.height, context_.clipY0, bottom);
+}
+
+void Rasterizer::setState(const State& state) {
+  assert(!state.texture || state.texture->levelCount() > 0);
+  state_ = state;
+  chooseRoutines();
+}
+
+void Rasterizer::chooseRoutines() {
+  context_.texture = state_.texture;
+  context_.depthTest = state_.depthTest;
+  context_.depthWrite = state_.depthWrite;
+  context_.dither = state_.dither;
+  colorMode_ = state_.texture ? static_cast<int>(ColorMode::Textured) + static_cast<int>(state_.filter)
+               : state_.shade == Shade::Flat ? static_cast<int>(ColorMode::Flat)
+                                             : static_cast<int>(ColorMode::Gouraud);
+  DepthKind depth = depthKind(context_.depth.bits, context_.depth.bitDepth);
+  fill_ = chooseFillRoutine(context_.color.format, depth, colorMode_, state_.blend);
+  plot_ = choosePlotRoutine(context_.color.format, depth, state_.blend);
+}
+
+void Rasterizer::drawPolygon(const Vertex* vertices, const std::uint32_t* indices, int count) {
+  if (count < 1 || !context_.color.pixels) return;
+  switch (state_.fill) {
+    case Fill::Points:
+      for (int i = 0; i < count; ++i) drawPoint(vertices[indices[i]]);
+      return;
+    case Fill::Wireframe:
+      if (count == 1) return drawPoint(vertices[indices[0]]);
+      for (int i = 0; i < count; ++i)
+        drawLine(vertices[indices[i]], vertices[indices[(i + 1) % count]]);
+      return;
+    case Fill::Solid:
+      for (int i = 1; i + 1 < count; ++i)
+        fillTriangle(vertices[indices[0]], vertices[indices[i]], vertices[indices[i + 1]]);
+      return;
+  }
+}
+
+void Rasterizer::drawTriangles(const Vertex* vertices, const std::uint32_t* indices,
+                               int triangleCount) {
+  for (int i = 0; i < triangleCount; ++i) drawPolygon(vertices, indices + 3 * i, 3);
+}
+
+void Rasterizer::fillTriangle(const Vertex& v0, const Vertex& v1, const Vertex& v2) {
+  if (context_.clipX0 >= context_.clipX1 || context_.clipY0 >= context_.clipY1) return;
+  const ClipBounds bounds{float(context_.clipX0), float(context_.clipY0), float(context_.clipX1),
+                          float(context_.clipY1)};
+  Vertex poly[kMaxClipped] = {v0, v1, v2};
+  int count = 3;
+  unsigned c0 = outcode(v0, bounds), c1 = outcode(v1, bounds), c2 = outcode(v2, bounds);
+  if (c0 & c1 & c2) return;
+  if (c0 | c1 | c2) {
+    count = clipPolygon(poly, count, c0 | c1 | c2, bounds);
+    if (count < 3) return;
+  }
+
+  const double depthMax = maxDepth(context_.depth.bitDepth);
+  ScreenVertex sv[kMaxClipped];
+  std::int64_t fx[kMaxClipped], fy[kMaxClipped];
+  for (int i = 0; i < count; ++i) {
+    sv[i] = toScreen(poly[i], depthMax);
+    fx[i] = toSubpixel(sv[i].x);
+    fy[i] = toSubpixel(sv[i].y);
+  }
+  // Orientation of the whole (convex) clipped polygon decides culling; fan pieces whose
+  // snapped area disagrees are slivers and are skipped.
+  std::int64_t total = 0;
+  for (int i = 1; i + 1 < count; ++i) {
+    std::int64_t x[3] = {fx[0], fx[i], fx[i + 1]}, y[3] = {fy[0], fy[i], fy[i + 1]};
+    total += area2(x, y);
+  }
+  if (total == 0 || (total < 0 && state_.cullBack)) return;
+  const bool flip = total < 0;
+
+  const Rgba flat{clamp01(v0.r) * 255.0f, clamp01(v0.g) * 255.0f, clamp01(v0.b) * 255.0f,
+                  clamp01(v0.a) * 255.0f};
+  for (int i = 1; i + 1 < count; ++i) {
+    int id[3] = {0, flip ? i + 1 : i, flip ? i : i + 1};
+    std::int64_t x[3], y[3];
+    for (int k = 0; k < 3; ++k) x[k] = fx[id[k]], y[k] = fy[id[k]];
+    std::int64_t area = area2(x, y);
+    if (area <= 0) continue;
+
+    TriangleSetup s;
+    std::int64_t minY = std::min({y[0], y[1], y[2]}), maxY = std::max({y[0], y[1], y[2]});
+    // Rows whose centre lies in [minY, maxY].
+    s.yBegin = static_cast<int>(-floorDiv(kSubpixelHalf - minY, kSubpixelOne));
+    s.yEnd = static_cast<int>(floorDiv(maxY - kSubpixelHalf, kSubpixelOne) + 1);
+    s.yBegin = std::max(s.yBegin, context_.clipY0);
+    s.yEnd = std::min(s.yEnd, context_.clipY1);
+    if (s.yBegin >= s.yEnd) continue;
+    const std::int64_t rowCentre = std::int64_t(s.yBegin) * kSubpixelOne + kSubpixelHalf;
+    for (int k = 0; k < 3; ++k) {
+      int a = k, b = (k + 1) % 3;
+      std::int64_t dx = x[b] - x[a], dy = y[b] - y[a];
+      bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+      s.edges[k] = {-dy, dy * x[a] + dx * (rowCentre - y[a]) - (topLeft ? 0 : 1),
+                    dx * kSubpixelOne};
+    }
+
+    const ScreenVertex& p0 = sv[id[0]];
+    const ScreenVertex& p1 = sv[id[1]];
+    const ScreenVertex& p2 = sv[id[2]];
+    constexpr float kToPixels = 1.0f / static_cast<float>(kSubpixelOne);
+    s.refX = static_cast<float>(x[0]) * kToPixels;
+    s.refY = static_cast<float>(y[0]) * kToPixels;
+    const float ex1 = static_cast<float>(x[1] - x[0]) * kToPixels;
+    const float ey1 = static_cast<float>(y[1] - y[0]) * kToPixels;
+    const float ex2 = static_cast<float>(x[2] - x[0]) * kToPixels;
+    const float ey2 = static_cast<float>(y[2] - y[0]) * kToPixels;
+    const double areaPixels = static_cast<double>(area) * kToPixels * kToPixels;
+    const float invArea = static_cast<float>(1.0 / areaPixels);
+    {
+      double d1 = p1.depth - p0.depth, d2 = p2.depth - p0.depth;
+      s.depthAt = p0.depth;
+      s.depthDx = (d1 * ey2 - d2 * ey1) / areaPixels;
+      s.depthDy = (d2 * ex1 - d1 * ex2) / areaPixels;
+    }
+    auto plane = [&](float ScreenVertex::*f) {
+      return planeOf(p0.*f, p1.*f, p2.*f, ex1, ey1, ex2, ey2, invArea);
+    };
+    s.flat = flat;
+    if (colorMode_ != static_cast<int>(ColorMode::Flat)) {
+      s.q = plane(&ScreenVertex::q);
+      if (state_.shade == Shade::Flat) {
+        auto scaled = [&](float c) { return Plane{c * s.q.at, c * s.q.dx, c * s.q.dy}; };
+        s.r = scaled(flat.r), s.g = scaled(flat.g), s.b = scaled(flat.b), s.a = scaled(flat.a);
+      } else {
+        s.r = plane(&ScreenVertex::rq);
+        s.g = plane(&ScreenVertex::gq);
+        s.b = plane(&ScreenVertex::bq);
+        s.a = plane(&ScreenVertex::aq);
+      }
+      if (state_.texture) {
+        s.u = plane(&ScreenVertex::uq);
+        s.v = plane(&ScreenVertex::vq);
+        s.texelsU = static_cast<float>(state_.texture->width());
+        s.texelsV = static_cast<float>(state_.texture->height());
+      }
+    }
+    fill_(context_, s);
+  }
+}
+
+void Rasterizer::plotShaded(int x, int y, double depth, Rgba c, float u, float v) {
+  if (x < context_.clipX0 || x >= context_.clipX1 || y < context_.clipY0 || y >= context_.clipY1)
+    return;
+  if (state_.texture) {
+    const Texture::Level& l0 = state_.texture->level(0);
+    bool bilinear = state_.filter == Filter::Linear || state_.filter == Filter::MipLinear ||
+                    state_.filter == Filter::LinearMipLinear;
+    Rgba t = bilinear ? sampleBilinear(l0, u, v) : sampleNearest(l0, u, v);
+    constexpr float k = 1.0f / 255.0f;
+    c = {c.r * t.r * k, c.g * t.g * k, c.b * t.b * k, c.a * t.a * k};
+  }
+  double depthMax = maxDepth(context_.depth.bitDepth);
+  auto depthValue = static_cast<std::uint32_t>(std::clamp(depth, 0.0, depthMax) + 0.5);
+  plot_(context_, x, y, depthValue, c);
+}
+
+void Rasterizer::drawPoint(const Vertex& v) {
+  if (!context_.color.pixels || !(v.w > 0) || v.z < 0 || v.z > v.w) return;
+  ScreenVertex s = toScreen(v, maxDepth(context_.depth.bitDepth));
+  float fx = std::floor(s.x), fy = std::floor(s.y);
+  if (!(fx >= float(context_.clipX0) && fx < float(context_.clipX1) &&
+        fy >= float(context_.clipY0) && fy < float(context_.clipY1)))
+    return;
+  float w = 1.0f / s.q;
+  plotShaded(int(fx), int(fy), s.depth, {s.rq * w, s.gq * w, s.bq * w, s.aq * w}, v.u, v.v);
+}
+
+void Rasterizer::drawLine(const Vertex& a, const Vertex& b) {
+  if (!context_.color.pixels) return;
+  const ClipBounds bounds{float(context_.clipX0), float(context_.clipY0), float(context_.clipX1),
+                          float(context_.clipY1)};
+  // Liang-Barsky in homogeneous space.
+  float t0 = 0, t1 = 1;
+  for (int p = 0; p < kPlaneCount; ++p) {
+    float da = planeDistance(a, p, bounds), db = planeDistance(b, p, bounds);
+    if (da < 0 && db < 0) return;
+    if (da < 0) t0 = std::max(t0, da / (da - db));
+    if (db < 0) t1 = std::min(t1, da / (da - db));
+  }
+  if (t0 > t1) return;
+  const double depthMax = maxDepth(context_.depth.bitDepth);
+  ScreenVertex s0 = toScreen(t0 > 0 ? lerp(a, b, t0) : a, depthMax);
+  ScreenVertex s1 = toScreen(t1 < 1 ? lerp(a, b, t1) : b, depthMax);
+  if (state_.shade == Shade::Flat) {
+    // Flat lines keep the first vertex's colour.
+    float k0 = s0.q, k1 = s1.q;
+    s1.rq = s0.rq / k0 * k1, s1.gq = s0.gq / k0 * k1, s1.bq = s0.bq / k0 * k1;
+    s1.aq = s0.aq / k0 * k1;
+  }
+
+  // Pixel centres along the major axis from the start (inclusive) to the end (exclusive).
+  const float dx = s1.x - s0.x, dy = s1.y - s0.y;
+  const bool xMajor = std::fabs(dx) >= std::fabs(dy);
+  const float major0 = xMajor ? s0.x : s0.y, major1 = xMajor ? s1.x : s1.y;
+  const float minor0 = xMajor ? s0.y : s0.x, minorDelta = xMajor ? dy : dx;
+  const float majorDelta = major1 - major0;
+  if (majorDelta == 0) return;
+  int first, last;  // inclusive
+  if (majorDelta > 0) {
+    first = static_cast<int>(std::ceil(major0 - 0.5f));
+    last = static_cast<int>(std::ceil(major1 - 0.5f)) - 1;
+  } else {
+    first = static_cast<int>(std::floor(major1 - 0.5f)) + 1;
+    last = static_cast<int>(std::floor(major0 - 0.5f));
+  }
+  const int lo = xMajor ? context_.clipX0 : context_.clipY0;
+  const int hi = xMajor ? context_.clipX1 : context_.clipY1;
+  first = std::max(first, lo);
+  last = std::min(last, hi - 1);
+  for (int i = first; i <= last; ++i) {
+    float t = (static_cast<float>(i) + 0.5f - major0) / majorDelta;
+    int j = static_cast<int>(std::floor(minor0 + t * minorDelta));
+    auto mix = [t](float p, float q) { return p + (q - p) * t; };
+    float q = mix(s0.q, s1.q);
+    float w = 1.0f / q;
+    Rgba c{mix(s0.rq, s1.rq) * w, mix(s0.gq, s1.gq) * w, mix(s0.bq, s1.bq) * w,
+           mix(s0.aq, s1.aq) * w};
+    double depth = s0.depth + (s1.depth - s0.depth) * t;
+    float u = mix(s0.uq, s1.uq) * w, v = mix(s0.vq, s1.vq) * w;
+    if (xMajor) plotShaded(i, j, depth, c, u, v);
+    else plotShaded(j, i, depth, c, u, v);
+  }
+}
+
+}  // namespace raster
