@@ -63,14 +63,24 @@ void countLive(std::string_view kind, int delta) {
   it->second += delta;
 }
 
-RefCounted::RefCounted(const char* kind) : kind_(kind) {
+namespace {
+std::string journalName(const char* verb, const char* kind, const char* detail) {
+  std::string name = std::string(verb) + kind;
+  if (detail) name += std::string("(") + detail + ")";
+  return name;
+}
+}  // namespace
+
+RefCounted::RefCounted(const char* kind) : RefCounted(kind, nullptr) {}
+
+RefCounted::RefCounted(const char* kind, const char* detail) : kind_(kind), detail_(detail) {
   countLive(kind_, +1);
-  journalLazy([&] { return std::string("Create ") + kind_; });
+  journalLazy([&] { return journalName("Create ", kind_, detail_); });
 }
 
 RefCounted::~RefCounted() {
   countLive(kind_, -1);
-  journalLazy([&] { return std::string("Destroy ") + kind_; });
+  journalLazy([&] { return journalName("Destroy ", kind_, detail_); });
 }
 
 ULONG RefCounted::release() {

@@ -13,6 +13,9 @@ namespace core {
 class RefCounted {
  public:
   explicit RefCounted(const char* kind);
+  // `detail` tells one object of a kind from another in the journal, e.g. a surface's role:
+  // "Create IDirectDrawSurface(backbuffer)". A string literal: it is kept, not copied.
+  RefCounted(const char* kind, const char* detail);
   RefCounted(const RefCounted&) = delete;
   RefCounted& operator=(const RefCounted&) = delete;
   virtual ~RefCounted();
@@ -21,10 +24,12 @@ class RefCounted {
   ULONG release();
   ULONG refCount() const { return refs_; }
   const char* kind() const { return kind_; }
+  const char* detail() const { return detail_; }
 
  private:
   ULONG refs_ = 1;
   const char* kind_;
+  const char* detail_ = nullptr;
 };
 
 // Standard QueryInterface answer: hands out `self` with a reference, or E_NOINTERFACE.
