@@ -202,7 +202,7 @@ mode_t newFileMode() {
 DWORD copyOut(std::string_view text, LPSTR out, DWORD size) {
   if (!out || size == 0) return 0;
   std::size_t n = text.size() < size - 1 ? text.size() : size - 1;
-  std::memcpy(out, text.data(), n);
+  if (n) std::memcpy(out, text.data(), n);
   out[n] = '\0';
   return static_cast<DWORD>(n);
 }
