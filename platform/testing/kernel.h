@@ -1,4 +1,7 @@
 // Test hooks of the kernel functions (timer, thread priority, modules, files).
+// Fault injection (platform/testing/core.h) knows "CreateFileA" and "WriteFile": the call
+// fails as if the OS refused it (ERROR_ACCESS_DENIED, ERROR_WRITE_FAULT); the HRESULT given
+// is only the trigger.
 #pragma once
 
 #include "platform/wintypes.h"

@@ -5,6 +5,7 @@
 
 #include "diag/error_log.h"
 #include "diag/error_text.h"
+#include "platform/testing/core.h"
 #include "platform/testing/kernel.h"
 #include "platform/winbase.h"
 #include "tests/support/scratch_directory.h"
@@ -31,6 +32,7 @@ class ErrorLog : public testing::Test {
     CloseLog();
   }
   void TearDown() override {
+    platform::testing::clearFaults();
     CloseLog();
     EXPECT_EQ(platform::testing::openFileHandles(), 0);
   }
@@ -64,6 +66,7 @@ TEST_F(ErrorLog, TwoFailuresBothInFileOnlySecondKept) {
   EXPECT_EQ(dir.read("debug.lst"), record("scenes/cubes.cpp", 10, ErrorText(kSurfaceLost)) + second);
   ASSERT_NE(last, nullptr);
   EXPECT_EQ(std::string(last), second);
+  EXPECT_STREQ(CloseLog(), second.c_str()) << "closing does not clear the message";
 }
 
 TEST_F(ErrorLog, NoMessageLeavesOldFileAndYieldsNull) {
@@ -84,6 +87,14 @@ TEST_F(ErrorLog, UncreatableFileStillKeepsTheMessageAndRetries) {
   std::filesystem::remove(dir.path() / "debug.lst");
   WriteLog("second");
   EXPECT_EQ(dir.read("debug.lst"), "second");
+}
+
+TEST_F(ErrorLog, FailedWriteIsIgnored) {
+  platform::testing::failCall("WriteFile", 1, E_FAIL);
+  WriteLog("lost");
+  WriteLog("kept");
+  EXPECT_EQ(dir.read("debug.lst"), "kept");
+  EXPECT_STREQ(CloseLog(), "kept");
 }
 
 TEST_F(ErrorLog, ShorterMessageLeavesNoTraceOfTheLonger) {
