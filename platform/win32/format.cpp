@@ -2,7 +2,9 @@
 //
 // Field: %[-][#][0][width][.precision][h|l|I]type. The three flags are taken in any order.
 // A field that does not end in a known type prints the character where it stopped, so "%%"
-// gives '%' and "%+d" gives "+d". Output never exceeds 1023 characters.
+// gives '%' and "%+d" gives "+d". On numbers a precision is the least digit count (0 or a
+// bare '.' still shows one digit); on strings it is the most characters, a bare '.' meaning
+// none. '0' pads numbers only. Output never exceeds 1023 characters.
 #include <cstdint>
 #include <cstring>
 
