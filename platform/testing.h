@@ -2,4 +2,5 @@
 #pragma once
 
 #include "platform/testing/core.h"
+#include "platform/testing/ddraw.h"
 #include "platform/testing/kernel.h"

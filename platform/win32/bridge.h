@@ -40,4 +40,8 @@ bool presentToWindow(HWND window, const core::PixelBuffer& source, const RECT* s
 HDC createPixelDC(const core::PixelBuffer& target);
 void destroyPixelDC(HDC dc);
 
+// Set by the surface layer. The window system calls it each time it sends WM_ACTIVATEAPP,
+// so the surfaces of a full-screen application become lost when it is switched away from.
+extern void (*applicationActivated)(HWND window, bool active);
+
 }  // namespace win32
