@@ -1,0 +1,10 @@
+// Dropping a scene's reference: released once, and the variable cleared at once.
+#pragma once
+
+template <typename Interface>
+inline void ReleaseReference(Interface*& reference) {
+  if (reference != nullptr) {
+    reference->Release();
+    reference = nullptr;
+  }
+}
