@@ -4,3 +4,4 @@
 #include "platform/testing/core.h"
 #include "platform/testing/ddraw.h"
 #include "platform/testing/kernel.h"
+#include "platform/testing/win32.h"

@@ -1,0 +1,148 @@
+// The host: displays, OS windows, input events, presentation, cursor and fonts.
+//
+// The only layer that talks to SDL2, FreeType and fontconfig; this header names none of
+// them. The window system (platform/win32/) builds on it:
+//
+//   host::createWindow({...}) -> id      one OS window per top-level window
+//   host::present(id, pixels)             show a client picture (XRGB), scaled if sizes differ
+//   while (host::pollEvent(e)) ...        input and window events, scripted ones first
+//
+// Window ids are small positive integers; 0 means none. Coordinates are pixels, screen
+// coordinates with the primary display's top-left at 0, 0.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/core/pixels.h"
+
+namespace host {
+
+// Starts the video subsystem once; false when the host has no usable display at all.
+bool start();
+// True under a display-less driver (SDL's dummy): nobody can answer a modal box.
+bool headless();
+std::uint32_t ticks();
+
+// ---- displays --------------------------------------------------------------------------
+
+struct Mode {
+  int width = 0;
+  int height = 0;
+  int bitsPerPixel = 0;  // 32 when a pixel takes 4 bytes, whatever the host calls it
+  int refreshRate = 0;
+};
+int displayCount();
+Mode desktopMode(int display);
+std::vector<Mode> displayModes(int display);
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+Rect displayBounds(int display);
+
+// ---- windows ---------------------------------------------------------------------------
+
+struct WindowSpec {
+  std::string titleUtf8;
+  int x = 0, y = 0;  // top-left of the client area, screen coordinates
+  int width = 1, height = 1;  // client size
+  bool framed = false;  // native decorations
+  bool resizable = false;
+};
+int createWindow(const WindowSpec& spec);  // 0 on failure
+void destroyWindow(int window);
+void showWindow(int window, bool show);
+void raiseWindow(int window);
+void setTitle(int window, const std::string& titleUtf8);
+void setClientRect(int window, int x, int y, int width, int height);
+void minimizeWindow(int window);
+void restoreWindow(int window);
+void maximizeWindow(int window);
+
+// Full screen at width x height: a real mode switch when the display has that mode,
+// otherwise the desktop is kept and presented pictures are scaled with their aspect kept.
+// `switched` tells which happened. False when the host refuses.
+bool enterFullScreen(int window, int width, int height, int bitsPerPixel, bool* switched);
+void leaveFullScreen(int window);
+
+// Shows `picture` (XRGB) in the window: copied when the sizes agree, else scaled with the
+// aspect kept on black.
+void present(int window, const core::PixelBuffer& picture);
+// What the window shows now, as XRGB rows of width * 4 bytes; empty when unknown.
+std::vector<std::uint32_t> readBack(int window, int* width, int* height);
+
+// ---- events ----------------------------------------------------------------------------
+
+enum class EventType {
+  KeyDown,      // key, repeat, capsLock, numLock
+  KeyUp,        // key, capsLock, numLock
+  MouseMotion,  // x, y in the window's client area
+  MouseButton,  // button (1 left, 2 middle, 3 right), down, x, y
+  FocusGained,
+  FocusLost,
+  Resized,  // width, height of the client area
+  Moved,    // x, y of the client area on screen
+  Minimized,
+  Restored,
+  Maximized,
+  Exposed,
+  Close,
+};
+
+struct Event {
+  EventType type = EventType::Exposed;
+  int window = 0;
+  int key = 0;  // USB HID keyboard usage (the physical key), e.g. 4 = A, 41 = Escape
+  bool repeat = false;
+  bool capsLock = false;
+  bool numLock = true;
+  bool down = false;
+  int button = 0;
+  int x = 0, y = 0;
+  int width = 0, height = 0;
+};
+
+// Scripted events first (in the order posted), then the OS's. The motion a warp causes is
+// not reported.
+bool pollEvent(Event& event);
+// Waits at most `milliseconds` for an event to be pending; true if one is.
+bool waitEvent(int milliseconds);
+// Queues an event as if the OS had delivered it (test instrument).
+void postScriptedEvent(const Event& event);
+void clearScriptedEvents();
+
+// ---- cursor ----------------------------------------------------------------------------
+
+void showCursor(bool show);
+// Moves the pointer to x, y of the window's client area (window 0: the screen).
+void warpMouse(int window, int x, int y);
+
+// ---- fonts -----------------------------------------------------------------------------
+
+struct FontMetrics {
+  int ascent = 0;  // pixels above the baseline in the cell
+  int descent = 0;
+  int height = 0;  // ascent + descent: the cell
+  int averageWidth = 0;
+  int maxWidth = 0;
+  std::string family;  // the face actually used
+};
+
+struct Glyph {
+  int advance = 0;
+  int left = 0;  // bitmap offset from the pen position
+  int top = 0;   // bitmap top above the baseline
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> coverage;  // width * height, 0..255
+};
+
+// A font matched by family name through the host's font configuration. cellHeight > 0
+// asks for that cell (ascent + descent); < 0 for that character (em) height. 0 on failure.
+int openFont(const std::string& family, int cellHeight, bool bold, bool antialias);
+FontMetrics fontMetrics(int font);
+// Cached; never null for a valid font (missing glyphs give the face's replacement).
+const Glyph& glyph(int font, char32_t codePoint);
+
+}  // namespace host

@@ -1,0 +1,338 @@
+// Displays, windows, events, presentation and cursor on SDL2.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <map>
+
+#include "platform/host/host.h"
+
+namespace host {
+namespace {
+
+struct Warp {
+  bool pending = false;
+  Uint32 sdlWindow = 0;
+  int x = 0, y = 0;
+};
+
+struct State {
+  bool started = false;
+  bool available = false;
+  std::map<int, SDL_Window*> windows;  // by SDL window id
+  std::deque<Event> scripted;
+  Warp warp;
+};
+
+State& state() {
+  static State* s = new State;  // stays valid while static destructors run
+  return *s;
+}
+
+SDL_Window* sdlWindow(int window) {
+  auto& w = state().windows;
+  auto it = w.find(window);
+  return it == w.end() ? nullptr : it->second;
+}
+
+int bitsOf(Uint32 format) {
+  int bytes = SDL_BYTESPERPIXEL(format);
+  return bytes == 4 ? 32 : bytes == 3 ? 24 : bytes == 2 ? 16 : SDL_BITSPERPIXEL(format);
+}
+
+Mode modeOf(const SDL_DisplayMode& m) { return Mode{m.w, m.h, bitsOf(m.format), m.refresh_rate}; }
+
+}  // namespace
+
+bool start() {
+  State& s = state();
+  if (s.started) return s.available;
+  s.started = true;
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  s.available = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+  if (!s.available) SDL_Log("host: video unavailable: %s", SDL_GetError());
+  SDL_EventState(SDL_TEXTINPUT, SDL_DISABLE);
+  SDL_EventState(SDL_TEXTEDITING, SDL_DISABLE);
+  return s.available;
+}
+
+bool headless() {
+  if (!start()) return true;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver == nullptr || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0;
+}
+
+std::uint32_t ticks() {
+  start();
+  return SDL_GetTicks();
+}
+
+int displayCount() {
+  if (!start()) return 0;
+  return std::max(0, SDL_GetNumVideoDisplays());
+}
+
+Mode desktopMode(int display) {
+  SDL_DisplayMode m{};
+  if (!start() || SDL_GetDesktopDisplayMode(display, &m) != 0) return {};
+  return modeOf(m);
+}
+
+std::vector<Mode> displayModes(int display) {
+  std::vector<Mode> modes;
+  if (!start()) return modes;
+  int n = SDL_GetNumDisplayModes(display);
+  for (int i = 0; i < n; ++i) {
+    SDL_DisplayMode m{};
+    if (SDL_GetDisplayMode(display, i, &m) == 0) modes.push_back(modeOf(m));
+  }
+  return modes;
+}
+
+Rect displayBounds(int display) {
+  SDL_Rect r{};
+  if (!start() || SDL_GetDisplayBounds(display, &r) != 0) return {};
+  return Rect{r.x, r.y, r.w, r.h};
+}
+
+int createWindow(const WindowSpec& spec) {
+  if (!start()) return 0;
+  Uint32 flags = SDL_WINDOW_HIDDEN;
+  if (!spec.framed) flags |= SDL_WINDOW_BORDERLESS;
+  if (spec.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  SDL_Window* w = SDL_CreateWindow(spec.titleUtf8.c_str(), spec.x, spec.y, std::max(1, spec.width),
+                                   std::max(1, spec.height), flags);
+  if (!w) {
+    SDL_Log("host: window not created: %s", SDL_GetError());
+    return 0;
+  }
+  int id = static_cast<int>(SDL_GetWindowID(w));
+  state().windows[id] = w;
+  return id;
+}
+
+void destroyWindow(int window) {
+  if (SDL_Window* w = sdlWindow(window)) {
+    SDL_DestroyWindow(w);
+    state().windows.erase(window);
+  }
+}
+
+void showWindow(int window, bool show) {
+  if (SDL_Window* w = sdlWindow(window)) show ? SDL_ShowWindow(w) : SDL_HideWindow(w);
+}
+
+void raiseWindow(int window) {
+  if (SDL_Window* w = sdlWindow(window)) SDL_RaiseWindow(w);
+}
+
+void setTitle(int window, const std::string& titleUtf8) {
+  if (SDL_Window* w = sdlWindow(window)) SDL_SetWindowTitle(w, titleUtf8.c_str());
+}
+
+void setClientRect(int window, int x, int y, int width, int height) {
+  if (SDL_Window* w = sdlWindow(window)) {
+    SDL_SetWindowPosition(w, x, y);
+    SDL_SetWindowSize(w, std::max(1, width), std::max(1, height));
+  }
+}
+
+void minimizeWindow(int window) {
+  if (SDL_Window* w = sdlWindow(window)) SDL_MinimizeWindow(w);
+}
+void restoreWindow(int window) {
+  if (SDL_Window* w = sdlWindow(window)) SDL_RestoreWindow(w);
+}
+void maximizeWindow(int window) {
+  if (SDL_Window* w = sdlWindow(window)) SDL_MaximizeWindow(w);
+}
+
+bool enterFullScreen(int window, int width, int height, int bitsPerPixel, bool* switched) {
+  SDL_Window* w = sdlWindow(window);
+  if (!w) return false;
+  int display = std::max(0, SDL_GetWindowDisplayIndex(w));
+  SDL_DisplayMode want{};
+  want.w = width;
+  want.h = height;
+  SDL_DisplayMode got{};
+  bool exact = SDL_GetClosestDisplayMode(display, &want, &got) && got.w == width && got.h == height;
+  (void)bitsPerPixel;  // the picture is converted on presentation; the host keeps its depth
+  if (exact && SDL_SetWindowDisplayMode(w, &got) == 0 && SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN) == 0) {
+    if (switched) *switched = true;
+    return true;
+  }
+  if (SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+    if (switched) *switched = false;
+    return true;
+  }
+  SDL_Log("host: full screen refused: %s", SDL_GetError());
+  return false;
+}
+
+void leaveFullScreen(int window) {
+  if (SDL_Window* w = sdlWindow(window)) SDL_SetWindowFullscreen(w, 0);
+}
+
+void present(int window, const core::PixelBuffer& picture) {
+  SDL_Window* w = sdlWindow(window);
+  if (!w || !picture.pixels || picture.width <= 0 || picture.height <= 0) return;
+  SDL_Surface* screen = SDL_GetWindowSurface(w);
+  if (!screen) return;
+  SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(picture.pixels, picture.width, picture.height, 32,
+                                                        picture.pitch, SDL_PIXELFORMAT_RGB888);
+  if (!src) return;
+  if (screen->w == picture.width && screen->h == picture.height) {
+    SDL_BlitSurface(src, nullptr, screen, nullptr);
+  } else {
+    // Letterbox: the largest rectangle of the picture's aspect that fits, centred.
+    long long sw = screen->w, sh = screen->h, pw = picture.width, ph = picture.height;
+    SDL_Rect dst;
+    if (sw * ph <= sh * pw) {
+      dst.w = static_cast<int>(sw);
+      dst.h = static_cast<int>(sw * ph / pw);
+    } else {
+      dst.h = static_cast<int>(sh);
+      dst.w = static_cast<int>(sh * pw / ph);
+    }
+    dst.x = static_cast<int>((sw - dst.w) / 2);
+    dst.y = static_cast<int>((sh - dst.h) / 2);
+    SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+    SDL_BlitScaled(src, nullptr, screen, &dst);
+  }
+  SDL_FreeSurface(src);
+  SDL_UpdateWindowSurface(w);
+}
+
+std::vector<std::uint32_t> readBack(int window, int* width, int* height) {
+  std::vector<std::uint32_t> out;
+  *width = *height = 0;
+  SDL_Window* w = sdlWindow(window);
+  if (!w) return out;
+  SDL_Surface* screen = SDL_GetWindowSurface(w);
+  if (!screen) return out;
+  out.resize(static_cast<size_t>(screen->w) * screen->h);
+  if (SDL_LockSurface(screen) != 0) return {};
+  SDL_ConvertPixels(screen->w, screen->h, screen->format->format, screen->pixels, screen->pitch,
+                    SDL_PIXELFORMAT_RGB888, out.data(), screen->w * 4);
+  SDL_UnlockSurface(screen);
+  *width = screen->w;
+  *height = screen->h;
+  return out;
+}
+
+// ---- events ----------------------------------------------------------------------------
+
+namespace {
+
+bool translate(const SDL_Event& e, Event& out) {
+  State& s = state();
+  out = Event{};
+  switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      out.type = e.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp;
+      out.window = static_cast<int>(e.key.windowID);
+      out.key = static_cast<int>(e.key.keysym.scancode);
+      out.repeat = e.key.repeat != 0;
+      out.capsLock = (e.key.keysym.mod & KMOD_CAPS) != 0;
+      out.numLock = (e.key.keysym.mod & KMOD_NUM) != 0;
+      return true;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID) return false;
+      if (s.warp.pending && e.motion.windowID == s.warp.sdlWindow && e.motion.x == s.warp.x &&
+          e.motion.y == s.warp.y) {
+        s.warp.pending = false;
+        return false;
+      }
+      out.type = EventType::MouseMotion;
+      out.window = static_cast<int>(e.motion.windowID);
+      out.x = e.motion.x;
+      out.y = e.motion.y;
+      return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.which == SDL_TOUCH_MOUSEID) return false;
+      out.type = EventType::MouseButton;
+      out.window = static_cast<int>(e.button.windowID);
+      out.down = e.type == SDL_MOUSEBUTTONDOWN;
+      out.button = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_MIDDLE ? 2 : 3;
+      if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_MIDDLE &&
+          e.button.button != SDL_BUTTON_RIGHT)
+        return false;
+      out.x = e.button.x;
+      out.y = e.button.y;
+      return true;
+    case SDL_WINDOWEVENT:
+      out.window = static_cast<int>(e.window.windowID);
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED: out.type = EventType::FocusGained; return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST: out.type = EventType::FocusLost; return true;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          out.type = EventType::Resized;
+          out.width = e.window.data1;
+          out.height = e.window.data2;
+          return true;
+        case SDL_WINDOWEVENT_MOVED:
+          out.type = EventType::Moved;
+          out.x = e.window.data1;
+          out.y = e.window.data2;
+          return true;
+        case SDL_WINDOWEVENT_MINIMIZED: out.type = EventType::Minimized; return true;
+        case SDL_WINDOWEVENT_RESTORED: out.type = EventType::Restored; return true;
+        case SDL_WINDOWEVENT_MAXIMIZED: out.type = EventType::Maximized; return true;
+        case SDL_WINDOWEVENT_EXPOSED: out.type = EventType::Exposed; return true;
+        case SDL_WINDOWEVENT_CLOSE: out.type = EventType::Close; return true;
+        default: return false;
+      }
+    default:
+      return false;  // SDL_QUIT among them: closing is the window's business
+  }
+}
+
+}  // namespace
+
+bool pollEvent(Event& event) {
+  State& s = state();
+  if (!s.scripted.empty()) {
+    event = s.scripted.front();
+    s.scripted.pop_front();
+    return true;
+  }
+  if (!s.available) return false;
+  SDL_Event e;
+  while (SDL_PollEvent(&e))
+    if (translate(e, event)) return true;
+  return false;
+}
+
+bool waitEvent(int milliseconds) {
+  State& s = state();
+  if (!s.scripted.empty()) return true;
+  if (!s.available) return false;
+  return SDL_WaitEventTimeout(nullptr, milliseconds) != 0;
+}
+
+void postScriptedEvent(const Event& event) { state().scripted.push_back(event); }
+void clearScriptedEvents() { state().scripted.clear(); }
+
+// ---- cursor ----------------------------------------------------------------------------
+
+void showCursor(bool show) {
+  if (start()) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void warpMouse(int window, int x, int y) {
+  if (!start()) return;
+  State& s = state();
+  if (SDL_Window* w = sdlWindow(window)) {
+    s.warp = Warp{true, static_cast<Uint32>(window), x, y};
+    SDL_WarpMouseInWindow(w, x, y);
+  } else {
+    s.warp = Warp{};
+    SDL_WarpMouseGlobal(x, y);
+  }
+}
+
+}  // namespace host
