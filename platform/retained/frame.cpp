@@ -1,0 +1,479 @@
+// Frames: the scene graph, placement relative to any frame, combined transforms, and
+// motion (move callbacks, rotation, velocity).
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "platform/retained/objects.h"
+
+namespace retained {
+namespace {
+
+D3DVECTOR toD3D(Vec3 v) { return {v.x, v.y, v.z}; }
+
+class FrameArray final : public IDirect3DRMFrameArray, public core::RefCounted {
+ public:
+  explicit FrameArray(const std::vector<Frame*>& frames) : RefCounted("IDirect3DRMFrameArray") {
+    for (Frame* f : frames) frames_.emplace_back(f);
+  }
+  HRESULT QueryInterface(REFIID riid, void** object) override {
+    if (riid == IID_IUnknown) return core::answerInterface(this, object);
+    return core::refuseInterface(object);
+  }
+  LUMIVEX_REFCOUNTED
+  DWORD GetSize() override { return static_cast<DWORD>(frames_.size()); }
+  HRESULT GetElement(DWORD index, IDirect3DRMFrame3** frame) override {
+    if (!frame) return D3DRMERR_BADVALUE;
+    *frame = nullptr;
+    if (index >= frames_.size()) return D3DRMERR_BADVALUE;
+    *frame = frames_[index].get();
+    (*frame)->AddRef();
+    return D3DRM_OK;
+  }
+
+ private:
+  std::vector<Ref<Frame>> frames_;
+};
+
+class LightArray final : public IDirect3DRMLightArray, public core::RefCounted {
+ public:
+  explicit LightArray(const std::vector<Light*>& lights) : RefCounted("IDirect3DRMLightArray") {
+    for (Light* l : lights) lights_.emplace_back(l);
+  }
+  HRESULT QueryInterface(REFIID riid, void** object) override {
+    if (riid == IID_IUnknown) return core::answerInterface(this, object);
+    return core::refuseInterface(object);
+  }
+  LUMIVEX_REFCOUNTED
+  DWORD GetSize() override { return static_cast<DWORD>(lights_.size()); }
+  HRESULT GetElement(DWORD index, IDirect3DRMLight** light) override {
+    if (!light) return D3DRMERR_BADVALUE;
+    *light = nullptr;
+    if (index >= lights_.size()) return D3DRMERR_BADVALUE;
+    *light = lights_[index].get();
+    (*light)->AddRef();
+    return D3DRM_OK;
+  }
+
+ private:
+  std::vector<Ref<Light>> lights_;
+};
+
+bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+}  // namespace
+
+bool referenceMatrix(IDirect3DRMFrame3* reference, Matrix4* world) {
+  if (!reference) {
+    *world = Matrix4::identity();
+    return true;
+  }
+  Frame* frame = Frame::from(reference);
+  if (!frame) return false;
+  *world = frame->world();
+  return true;
+}
+
+Frame* Frame::from(IDirect3DRMFrame3* frame) { return frame ? dynamic_cast<Frame*>(frame) : nullptr; }
+Frame* Frame::from(IDirect3DRMFrame* frame) { return frame ? dynamic_cast<Frame*>(frame) : nullptr; }
+
+Frame::~Frame() {
+  for (Frame* child : children_) {
+    child->parent_ = nullptr;
+    child->Release();
+  }
+  for (IUnknown* visual : visuals_) visual->Release();
+  for (Light* light : lights_) light->Release();
+}
+
+HRESULT Frame::QueryInterface(REFIID riid, void** object) {
+  if (riid == IID_IUnknown || riid == IID_IDirect3DRMFrame3)
+    return core::answerInterface(static_cast<IDirect3DRMFrame3*>(this), object);
+  if (riid == IID_IDirect3DRMFrame) return core::answerInterface(static_cast<IDirect3DRMFrame*>(this), object);
+  return core::refuseInterface(object);
+}
+
+Matrix4 Frame::world() const {
+  Matrix4 w = local_;
+  for (const Frame* p = parent_; p; p = p->parent_) w = w * p->local_;
+  return w;
+}
+
+Frame* Frame::root() {
+  Frame* f = this;
+  while (f->parent_) f = f->parent_;
+  return f;
+}
+
+bool Frame::isAncestorOf(const Frame* f) const {
+  for (const Frame* p = f; p; p = p->parent_)
+    if (p == this) return true;
+  return false;
+}
+
+std::vector<Frame::PlacedLight> Frame::collectLights() {
+  std::vector<PlacedLight> out;
+  std::vector<Frame*> pending{this};
+  while (!pending.empty()) {
+    Frame* f = pending.back();
+    pending.pop_back();
+    for (Light* l : f->lights_) out.push_back({l, f});
+    for (auto it = f->children_.rbegin(); it != f->children_.rend(); ++it) pending.push_back(*it);
+  }
+  return out;
+}
+
+// ---- Hierarchy ----------------------------------------------------------------------------
+
+HRESULT Frame::AddChild(IDirect3DRMFrame3* child) {
+  Frame* c = from(child);
+  if (!child) return D3DRMERR_BADVALUE;
+  if (!c) return D3DRMERR_BADOBJECT;
+  // A frame under itself or under one of its descendants would make a cycle.
+  if (c->isAncestorOf(this)) return D3DRMERR_BADVALUE;
+  c->AddRef();
+  if (Frame* old = c->parent_) {
+    auto it = std::find(old->children_.begin(), old->children_.end(), c);
+    old->detachChild(static_cast<std::size_t>(it - old->children_.begin()));
+  }
+  c->parent_ = this;
+  children_.push_back(c);
+  return D3DRM_OK;
+}
+
+void Frame::detachChild(std::size_t index) {
+  Frame* c = children_[index];
+  children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(index));
+  c->parent_ = nullptr;
+  c->Release();
+}
+
+HRESULT Frame::DeleteChild(IDirect3DRMFrame3* child) {
+  if (!child) return D3DRMERR_BADVALUE;
+  Frame* c = from(child);
+  auto it = std::find(children_.begin(), children_.end(), c);
+  if (!c || it == children_.end()) return D3DRMERR_NOTFOUND;
+  detachChild(static_cast<std::size_t>(it - children_.begin()));
+  return D3DRM_OK;
+}
+
+HRESULT Frame::GetParent(IDirect3DRMFrame3** parent) {
+  if (!parent) return D3DRMERR_BADVALUE;
+  *parent = parent_;
+  if (parent_) parent_->AddRef();
+  return D3DRM_OK;
+}
+
+HRESULT Frame::GetChildren(IDirect3DRMFrameArray** children) {
+  if (!children) return D3DRMERR_BADVALUE;
+  *children = nullptr;
+  auto* array = new (std::nothrow) FrameArray(children_);
+  if (!array) return D3DRMERR_BADALLOC;
+  *children = array;
+  return D3DRM_OK;
+}
+
+HRESULT Frame::AddLight(IDirect3DRMLight* light) {
+  if (!light) return D3DRMERR_BADVALUE;
+  auto* l = dynamic_cast<Light*>(light);
+  if (!l) return D3DRMERR_BADOBJECT;
+  l->AddRef();
+  lights_.push_back(l);
+  return D3DRM_OK;
+}
+
+HRESULT Frame::DeleteLight(IDirect3DRMLight* light) {
+  if (!light) return D3DRMERR_BADVALUE;
+  auto it = std::find(lights_.begin(), lights_.end(), dynamic_cast<Light*>(light));
+  if (it == lights_.end()) return D3DRMERR_NOTFOUND;
+  Light* l = *it;
+  lights_.erase(it);
+  l->Release();
+  return D3DRM_OK;
+}
+
+HRESULT Frame::GetLights(IDirect3DRMLightArray** lights) {
+  if (!lights) return D3DRMERR_BADVALUE;
+  *lights = nullptr;
+  auto* array = new (std::nothrow) LightArray(lights_);
+  if (!array) return D3DRMERR_BADALLOC;
+  *lights = array;
+  return D3DRM_OK;
+}
+
+namespace {
+// The one IUnknown pointer we keep for a visual, whichever interface it came through.
+IUnknown* canonicalVisual(IUnknown* visual) {
+  if (Mesh* m = asMesh(visual)) return static_cast<IDirect3DRMMesh*>(m);
+  if (MeshBuilder* b = asMeshBuilder(visual)) return static_cast<IDirect3DRMMeshBuilder3*>(b);
+  return nullptr;
+}
+}  // namespace
+
+HRESULT Frame::AddVisual(IUnknown* visual) {
+  if (!visual) return D3DRMERR_BADVALUE;
+  IUnknown* v = canonicalVisual(visual);
+  if (!v) return D3DRMERR_BADTYPE;
+  v->AddRef();
+  visuals_.push_back(v);
+  return D3DRM_OK;
+}
+
+HRESULT Frame::DeleteVisual(IUnknown* visual) {
+  if (!visual) return D3DRMERR_BADVALUE;
+  auto it = std::find(visuals_.begin(), visuals_.end(), canonicalVisual(visual));
+  if (it == visuals_.end()) return D3DRMERR_NOTFOUND;
+  IUnknown* v = *it;
+  visuals_.erase(it);
+  v->Release();
+  return D3DRM_OK;
+}
+
+HRESULT Frame::GetVisuals(DWORD* count, IUnknown** visuals) {
+  if (!count) return D3DRMERR_BADVALUE;
+  if (!visuals) {
+    *count = static_cast<DWORD>(visuals_.size());
+    return D3DRM_OK;
+  }
+  DWORD n = std::min<DWORD>(*count, static_cast<DWORD>(visuals_.size()));
+  for (DWORD i = 0; i < n; ++i) {
+    visuals[i] = visuals_[i];
+    visuals[i]->AddRef();
+  }
+  *count = n;
+  return D3DRM_OK;
+}
+
+// ---- Placement ----------------------------------------------------------------------------
+
+HRESULT Frame::SetPosition(IDirect3DRMFrame3* reference, D3DVALUE x, D3DVALUE y, D3DVALUE z) {
+  Matrix4 ref;
+  if (!referenceMatrix(reference, &ref)) return D3DRMERR_BADOBJECT;
+  Vec3 p{x, y, z};
+  if (!finite(p)) return D3DRMERR_BADVALUE;
+  Vec3 world = transformPoint(p, ref);
+  Matrix4 parentInverse = parent_ ? inverseOf(parent_->world()) : Matrix4::identity();
+  local_.setRow(3, transformPoint(world, parentInverse));
+  return D3DRM_OK;
+}
+
+HRESULT Frame::GetPosition(IDirect3DRMFrame3* reference, D3DVECTOR* position) {
+  if (!position) return D3DRMERR_BADVALUE;
+  Matrix4 ref;
+  if (!referenceMatrix(reference, &ref)) return D3DRMERR_BADOBJECT;
+  *position = toD3D((world() * inverseOf(ref)).row(3));
+  return D3DRM_OK;
+}
+
+HRESULT Frame::SetOrientation(IDirect3DRMFrame3* reference, D3DVALUE dx, D3DVALUE dy, D3DVALUE dz, D3DVALUE ux,
+                              D3DVALUE uy, D3DVALUE uz) {
+  Matrix4 ref;
+  if (!referenceMatrix(reference, &ref)) return D3DRMERR_BADOBJECT;
+  Vec3 d{dx, dy, dz}, u{ux, uy, uz};
+  if (!finite(d) || !finite(u) || !(length(d) > 0)) return D3DRMERR_BADVALUE;
+  Vec3 z = normalized(d);
+  if (parallelTo(u, z)) return D3DRMERR_BADVALUE;
+  Vec3 y = normalized(u - z * dot(u, z));
+  Vec3 x = cross(y, z);
+  // Reference directions -> world -> parent directions.
+  Matrix4 toParent = parent_ ? ref * inverseOf(parent_->world()) : ref;
+  local_.setRow(0, normalized(transformDirection(x, toParent)));
+  local_.setRow(1, normalized(transformDirection(y, toParent)));
+  local_.setRow(2, normalized(transformDirection(z, toParent)));
+  return D3DRM_OK;
+}
+
+HRESULT Frame::GetOrientation(IDirect3DRMFrame3* reference, D3DVECTOR* direction, D3DVECTOR* up) {
+  if (!direction || !up) return D3DRMERR_BADVALUE;
+  Matrix4 ref;
+  if (!referenceMatrix(reference, &ref)) return D3DRMERR_BADOBJECT;
+  Matrix4 m = world() * inverseOf(ref);
+  *direction = toD3D(normalized(m.row(2)));
+  *up = toD3D(normalized(m.row(1)));
+  return D3DRM_OK;
+}
+
+HRESULT Frame::LookAt(IDirect3DRMFrame3* target, IDirect3DRMFrame3* reference, D3DRMFRAMECONSTRAINT constraint) {
+  if (!target) return D3DRMERR_BADVALUE;
+  Frame* t = from(target);
+  if (!t) return D3DRMERR_BADOBJECT;
+  if (constraint != D3DRMCONSTRAIN_Z && constraint != D3DRMCONSTRAIN_Y && constraint != D3DRMCONSTRAIN_X)
+    return D3DRMERR_BADVALUE;
+  Matrix4 ref;
+  if (!referenceMatrix(reference, &ref)) return D3DRMERR_BADOBJECT;
+  Vec3 worldDir = t->world().row(3) - world().row(3);
+  Vec3 d = transformDirection(worldDir, inverseOf(ref));
+  if (!(length(d) > 0)) return D3DRM_OK;
+  // No roll about the view axis: up is the reference's +y, or its +z when looking along y.
+  Vec3 up{0, 1, 0};
+  if (parallelTo(up, normalized(d))) up = {0, 0, 1};
+  return SetOrientation(reference, d.x, d.y, d.z, up.x, up.y, up.z);
+}
+
+HRESULT Frame::Transform(D3DVECTOR* world, D3DVECTOR* local) {
+  if (!world || !local) return D3DRMERR_BADVALUE;
+  *world = toD3D(transformPoint({local->x, local->y, local->z}, this->world()));
+  return D3DRM_OK;
+}
+
+HRESULT Frame::InverseTransform(D3DVECTOR* local, D3DVECTOR* world) {
+  if (!world || !local) return D3DRMERR_BADVALUE;
+  *local = toD3D(transformPoint({world->x, world->y, world->z}, inverseOf(this->world())));
+  return D3DRM_OK;
+}
+
+HRESULT Frame::GetTransform(IDirect3DRMFrame3* reference, D3DRMMATRIX4D matrix) {
+  if (!matrix) return D3DRMERR_BADVALUE;
+  Matrix4 ref;
+  if (!referenceMatrix(reference, &ref)) return D3DRMERR_BADOBJECT;
+  Matrix4 m = world() * inverseOf(ref);
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) matrix[i][j] = m.m[i][j];
+  return D3DRM_OK;
+}
+
+// ---- Combined transforms ------------------------------------------------------------------
+
+HRESULT Frame::combine(D3DRMCOMBINETYPE type, const Matrix4& m) {
+  switch (type) {
+    case D3DRMCOMBINE_REPLACE: local_ = m; return D3DRM_OK;
+    case D3DRMCOMBINE_BEFORE: local_ = m * local_; return D3DRM_OK;
+    case D3DRMCOMBINE_AFTER: local_ = local_ * m; return D3DRM_OK;
+  }
+  return D3DRMERR_BADVALUE;
+}
+
+namespace {
+bool validCombine(D3DRMCOMBINETYPE type) {
+  return type == D3DRMCOMBINE_REPLACE || type == D3DRMCOMBINE_BEFORE || type == D3DRMCOMBINE_AFTER;
+}
+}  // namespace
+
+HRESULT Frame::AddTranslation(D3DRMCOMBINETYPE type, D3DVALUE x, D3DVALUE y, D3DVALUE z) {
+  if (!validCombine(type) || !finite({x, y, z})) return D3DRMERR_BADVALUE;
+  return combine(type, translation({x, y, z}));
+}
+
+HRESULT Frame::AddRotation(D3DRMCOMBINETYPE type, D3DVALUE x, D3DVALUE y, D3DVALUE z, D3DVALUE theta) {
+  Vec3 axis{x, y, z};
+  if (!validCombine(type) || !finite(axis) || !std::isfinite(theta) || !(length(axis) > 0)) return D3DRMERR_BADVALUE;
+  return combine(type, rotation(normalized(axis), theta));
+}
+
+HRESULT Frame::AddScale(D3DRMCOMBINETYPE type, D3DVALUE sx, D3DVALUE sy, D3DVALUE sz) {
+  // A zero factor would make the frame's matrix singular and its inverse meaningless.
+  if (!validCombine(type) || !finite({sx, sy, sz}) || sx == 0 || sy == 0 || sz == 0) return D3DRMERR_BADVALUE;
+  return combine(type, scaling({sx, sy, sz}));
+}
+
+HRESULT Frame::AddTransform(D3DRMCOMBINETYPE type, D3DRMMATRIX4D matrix) {
+  if (!matrix || !validCombine(type)) return D3DRMERR_BADVALUE;
+  Matrix4 m;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      if (!std::isfinite(matrix[i][j])) return D3DRMERR_BADVALUE;
+      m.m[i][j] = matrix[i][j];
+    }
+  // Frames carry affine, invertible transforms only; anything else breaks world <-> local.
+  Matrix4 inverse;
+  if (!isAffine(m) || !invertAffine(m, &inverse)) return D3DRMERR_BADVALUE;
+  return combine(type, m);
+}
+
+// ---- Motion -------------------------------------------------------------------------------
+
+HRESULT Frame::SetRotation(IDirect3DRMFrame3* reference, D3DVALUE x, D3DVALUE y, D3DVALUE z, D3DVALUE theta) {
+  Matrix4 ref;
+  if (!referenceMatrix(reference, &ref)) return D3DRMERR_BADOBJECT;
+  Vec3 axis{x, y, z};
+  if (!finite(axis) || !std::isfinite(theta)) return D3DRMERR_BADVALUE;
+  if (!(length(axis) > 0)) {
+    if (theta != 0) return D3DRMERR_BADVALUE;
+    rotationAxis_ = {};
+    rotationRate_ = 0;
+    return D3DRM_OK;
+  }
+  Matrix4 toParent = parent_ ? ref * inverseOf(parent_->world()) : ref;
+  rotationAxis_ = normalized(transformDirection(axis, toParent));
+  rotationRate_ = theta;
+  return D3DRM_OK;
+}
+
+HRESULT Frame::SetVelocity(IDirect3DRMFrame3* reference, D3DVALUE x, D3DVALUE y, D3DVALUE z, BOOL withRotation) {
+  Matrix4 ref;
+  if (!referenceMatrix(reference, &ref)) return D3DRMERR_BADOBJECT;
+  Vec3 v{x, y, z};
+  if (!finite(v)) return D3DRMERR_BADVALUE;
+  Vec3 worldVelocity = transformDirection(v, ref);
+  if (withRotation) {
+    // Kept in the frame's own axes, so the velocity turns as the frame turns.
+    velocity_ = transformDirection(worldVelocity, inverseOf(world()));
+  } else {
+    velocity_ = parent_ ? transformDirection(worldVelocity, inverseOf(parent_->world())) : worldVelocity;
+  }
+  velocityTurns_ = withRotation != FALSE;
+  return D3DRM_OK;
+}
+
+HRESULT Frame::AddMoveCallback(D3DRMFRAME3MOVECALLBACK callback, void* argument, DWORD flags) {
+  if (!callback) return D3DRMERR_BADVALUE;
+  if (flags != D3DRMCALLBACK_PREORDER && flags != D3DRMCALLBACK_POSTORDER) return D3DRMERR_BADVALUE;
+  callbacks_.push_back({callback, argument, flags});
+  return D3DRM_OK;
+}
+
+HRESULT Frame::DeleteMoveCallback(D3DRMFRAME3MOVECALLBACK callback, void* argument) {
+  if (!callback) return D3DRMERR_BADVALUE;
+  auto it = std::find_if(callbacks_.begin(), callbacks_.end(),
+                         [&](const MoveCallback& c) { return c.callback == callback && c.argument == argument; });
+  if (it == callbacks_.end()) return D3DRMERR_NOTFOUND;
+  callbacks_.erase(it);
+  return D3DRM_OK;
+}
+
+HRESULT Frame::Move(D3DVALUE delta) {
+  if (!std::isfinite(delta)) return D3DRMERR_BADVALUE;
+  moveSubtree(delta);
+  return D3DRM_OK;
+}
+
+void Frame::moveSubtree(float delta) {
+  // Callbacks may add or delete frames and callbacks: walk copies, and keep every frame
+  // of the copies alive until the walk has left it.
+  Ref<Frame> self(this);
+  const std::vector<MoveCallback> callbacks = callbacks_;
+  for (const MoveCallback& c : callbacks)
+    if (c.flags == D3DRMCALLBACK_PREORDER) c.callback(this, c.argument, delta);
+
+  if (rotationRate_ != 0) {
+    Matrix4 turn = rotation(rotationAxis_, rotationRate_ * delta);
+    for (int i = 0; i < 3; ++i) local_.setRow(i, transformDirection(local_.row(i), turn));
+  }
+  Vec3 step = velocityTurns_ ? transformDirection(velocity_, local_) : velocity_;
+  if (step.x != 0 || step.y != 0 || step.z != 0) local_.setRow(3, local_.row(3) + step * delta);
+
+  std::vector<Ref<Frame>> children;
+  children.reserve(children_.size());
+  for (Frame* c : children_) children.emplace_back(c);
+  for (const Ref<Frame>& c : children)
+    if (c->parent_ == this) c->moveSubtree(delta);  // skip children a callback detached
+
+  for (const MoveCallback& c : callbacks)
+    if (c.flags == D3DRMCALLBACK_POSTORDER) c.callback(this, c.argument, delta);
+}
+
+// ---- Scene attributes ---------------------------------------------------------------------
+
+HRESULT Frame::SetSceneBackground(D3DCOLOR color) {
+  background_ = color;
+  return D3DRM_OK;
+}
+
+HRESULT Frame::SetMaterialMode(D3DRMMATERIALMODE mode) {
+  if (mode != D3DRMMATERIAL_FROMMESH && mode != D3DRMMATERIAL_FROMPARENT && mode != D3DRMMATERIAL_FROMFRAME)
+    return D3DRMERR_BADVALUE;
+  materialMode_ = mode;
+  return D3DRM_OK;
+}
+
+}  // namespace retained
