@@ -1,0 +1,9 @@
+#include "platform/testing/dialogs.h"
+
+#include "platform/win32/dialog.h"
+
+namespace platform::testing {
+
+void onModalIdle(std::function<void(HWND dialog)> hook) { win32::setModalIdleHook(std::move(hook)); }
+
+}  // namespace platform::testing
