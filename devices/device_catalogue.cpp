@@ -19,6 +19,7 @@ static void CopyText(char* field, const char* text) {
 }
 
 int BuildDeviceCatalogue() {
+  std::memset(&DeviceCatalogue.desktopMode, 0, sizeof DeviceCatalogue.desktopMode);
   DeviceCatalogue.desktopMode.dmSize = sizeof(DEVMODEA);
   EnumDisplaySettingsA(0, ENUM_CURRENT_SETTINGS, &DeviceCatalogue.desktopMode);
   std::memset(DeviceCatalogue.drivers, 0, sizeof DeviceCatalogue.drivers);
