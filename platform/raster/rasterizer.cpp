@@ -78,7 +78,7 @@ inline float clamp01(float c) { return std::clamp(c, 0.0f, 1.0f); }
 
 ScreenVertex toScreen(const Vertex& v, double depthMax) {
   float q = 1.0f / v.w;
-  double depth = std::clamp(static_cast<double>(v.z) * q, 0.0, 1.0) * depthMax;
+  double depth = std::clamp(static_cast<double>(v.z) / static_cast<double>(v.w), 0.0, 1.0) * depthMax;
   return {v.x * q,
           v.y * q,
           depth,

@@ -13,47 +13,55 @@
 
 namespace raster {
 
-inline Rgba unpackTexel(std::uint32_t t) {
+#define RASTER_INLINE [[gnu::always_inline]] inline
+
+RASTER_INLINE Rgba unpackTexel(std::uint32_t t) {
   return {float((t >> 16) & 255), float((t >> 8) & 255), float(t & 255), float(t >> 24)};
 }
 
-inline float fraction(float u) { return u - std::floor(u); }
+// u - floor(u) without a library call; coordinates are kept within +-2^22 pictures.
+RASTER_INLINE float fraction(float u) {
+  u = std::clamp(u, -4194304.0f, 4194304.0f);
+  int i = static_cast<int>(u);
+  i -= static_cast<float>(i) > u;
+  return u - static_cast<float>(i);
+}
 
-inline std::uint32_t texelNearest(const Texture::Level& l, float u, float v) {
+RASTER_INLINE std::uint32_t texelNearest(const Texture::Level& l, float u, float v) {
   int x = std::min(static_cast<int>(fraction(u) * static_cast<float>(l.width)), l.width - 1);
   int y = std::min(static_cast<int>(fraction(v) * static_cast<float>(l.height)), l.height - 1);
   return l.texels[y * l.width + x];
 }
 
-inline Rgba sampleNearest(const Texture::Level& l, float u, float v) {
-  return unpackTexel(texelNearest(l, u, v));
+// a + (b - a) * w / 256 on all four 8-bit channels at once, two per 32-bit lane.
+RASTER_INLINE std::uint32_t lerpPacked(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+  std::uint32_t rb = (((a & 0x00FF00FFu) * (256 - w) + (b & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
+  std::uint32_t ag = (((a >> 8) & 0x00FF00FFu) * (256 - w) + ((b >> 8) & 0x00FF00FFu) * w) & 0xFF00FF00u;
+  return rb | ag;
 }
 
-inline Rgba sampleBilinear(const Texture::Level& l, float u, float v) {
-  float tx = fraction(u) * static_cast<float>(l.width) - 0.5f;
-  float ty = fraction(v) * static_cast<float>(l.height) - 0.5f;
-  float fx0 = std::floor(tx), fy0 = std::floor(ty);
-  float wx = tx - fx0, wy = ty - fy0;
-  int x0 = static_cast<int>(fx0), y0 = static_cast<int>(fy0);
+// Bilinear taps centred on texel centres, weights in 1/256, repeat at the borders.
+RASTER_INLINE std::uint32_t texelBilinear(const Texture::Level& l, float u, float v) {
+  int tx = static_cast<int>(fraction(u) * static_cast<float>(l.width * 256)) - 128;
+  int ty = static_cast<int>(fraction(v) * static_cast<float>(l.height * 256)) - 128;
+  int x0 = tx >> 8, y0 = ty >> 8;
+  auto wx = static_cast<std::uint32_t>(tx & 255), wy = static_cast<std::uint32_t>(ty & 255);
   if (x0 < 0) x0 += l.width;
   if (y0 < 0) y0 += l.height;
+  x0 = std::min(x0, l.width - 1);
+  y0 = std::min(y0, l.height - 1);
   int x1 = x0 + 1 == l.width ? 0 : x0 + 1;
   int y1 = y0 + 1 == l.height ? 0 : y0 + 1;
   const std::uint32_t* row0 = l.texels + y0 * l.width;
   const std::uint32_t* row1 = l.texels + y1 * l.width;
-  Rgba a = unpackTexel(row0[x0]), b = unpackTexel(row0[x1]);
-  Rgba c = unpackTexel(row1[x0]), d = unpackTexel(row1[x1]);
-  auto mix = [&](float p, float q, float r, float s) {
-    float top = p + (q - p) * wx, bottom = r + (s - r) * wx;
-    return top + (bottom - top) * wy;
-  };
-  return {mix(a.r, b.r, c.r, d.r), mix(a.g, b.g, c.g, d.g), mix(a.b, b.b, c.b, d.b),
-          mix(a.a, b.a, c.a, d.a)};
+  return lerpPacked(lerpPacked(row0[x0], row0[x1], wx), lerpPacked(row1[x0], row1[x1], wx), wy);
 }
 
-inline Rgba lerp(const Rgba& p, const Rgba& q, float t) {
-  return {p.r + (q.r - p.r) * t, p.g + (q.g - p.g) * t, p.b + (q.b - p.b) * t,
-          p.a + (q.a - p.a) * t};
+RASTER_INLINE Rgba sampleNearest(const Texture::Level& l, float u, float v) {
+  return unpackTexel(texelNearest(l, u, v));
+}
+RASTER_INLINE Rgba sampleBilinear(const Texture::Level& l, float u, float v) {
+  return unpackTexel(texelBilinear(l, u, v));
 }
 
 // log2 of a positive float: exact at powers of two, piecewise linear between them (within
@@ -70,27 +78,28 @@ inline float fastLog2(float x) {
 
 // `lod` is log2 of the larger screen-space texel step; <= 0 means magnification.
 template <Filter F>
-inline Rgba sampleTexture(const Texture& t, float u, float v, float lod) {
-  if constexpr (F == Filter::Nearest) {
-    return sampleNearest(t.level(0), u, v);
-  } else if constexpr (F == Filter::Linear) {
-    return sampleBilinear(t.level(0), u, v);
+RASTER_INLINE Rgba sampleTexture(const Texture& t, float u, float v, float lod) {
+  constexpr bool kBilinear =
+      F == Filter::Linear || F == Filter::MipLinear || F == Filter::LinearMipLinear;
+  auto tap = [&](int level) {
+    if constexpr (kBilinear) return texelBilinear(t.level(level), u, v);
+    else return texelNearest(t.level(level), u, v);
+  };
+  if constexpr (F == Filter::Nearest || F == Filter::Linear) {
+    return unpackTexel(tap(0));
   } else if constexpr (F == Filter::MipNearest || F == Filter::MipLinear) {
     int level = lod <= 0.5f ? 0 : std::min(static_cast<int>(lod + 0.5f), t.levelCount() - 1);
-    if constexpr (F == Filter::MipNearest) return sampleNearest(t.level(level), u, v);
-    else return sampleBilinear(t.level(level), u, v);
+    return unpackTexel(tap(level));
   } else {
-    constexpr bool kBilinear = F == Filter::LinearMipLinear;
-    auto tap = [&](int level) {
-      if constexpr (kBilinear) return sampleBilinear(t.level(level), u, v);
-      else return sampleNearest(t.level(level), u, v);
-    };
-    if (lod <= 0.0f) return tap(0);
+    if (lod <= 0.0f) return unpackTexel(tap(0));
     int last = t.levelCount() - 1;
     int level = static_cast<int>(lod);
-    if (level >= last) return tap(last);
-    return lerp(tap(level), tap(level + 1), lod - static_cast<float>(level));
+    if (level >= last) return unpackTexel(tap(last));
+    auto weight = static_cast<std::uint32_t>((lod - static_cast<float>(level)) * 256.0f);
+    return unpackTexel(lerpPacked(tap(level), tap(level + 1), weight));
   }
 }
+
+#undef RASTER_INLINE
 
 }  // namespace raster

@@ -1,0 +1,152 @@
+// Rasterizer throughput: fill rate on screen-sized quads and triangle rate on a mesh of
+// small triangles, for Gouraud, trilinear-textured and blended faces, at three sizes and
+// into XRGB and 565 targets.
+//
+//   raster_bench --benchmark_filter=Fill    Mpixel/s on two screen-covering triangles
+//   raster_bench --benchmark_filter=Mesh    triangles/s on a grid of ~100-pixel triangles
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/pixels.h"
+#include "platform/raster/raster.h"
+
+namespace {
+
+enum class Mode { Gouraud, Trilinear, Blended };
+
+struct Target {
+  Target(int w, int h, core::PixelFormat format)
+      : color(std::size_t(w) * std::size_t(h) * std::size_t(core::bytesPerPixel(format))),
+        depth(std::size_t(w) * std::size_t(h) * 2) {
+    colorBuffer = {color.data(), w, h, w * core::bytesPerPixel(format), format};
+    depthBuffer = {depth.data(), w, h, w * 2, 16};
+  }
+  std::vector<std::uint8_t> color, depth;
+  core::PixelBuffer colorBuffer;
+  raster::DepthBuffer depthBuffer;
+};
+
+const raster::Texture& benchTexture() {
+  static const std::vector<std::uint32_t> texels = [] {
+    std::vector<std::uint32_t> t;
+    for (int j = 0; j < 256; ++j)
+      for (int i = 0; i < 256; ++i)
+        t.push_back(0xFF000000u | std::uint32_t(i) << 16 | std::uint32_t(j) << 8 |
+                    std::uint32_t(((i / 16 + j / 16) & 1) * 255));
+    return t;
+  }();
+  static const raster::Texture texture(texels.data(), 256, 256);
+  return texture;
+}
+
+raster::State stateFor(Mode mode, core::PixelFormat format) {
+  raster::State s;
+  s.dither = format == core::PixelFormat::Rgb565;
+  if (mode == Mode::Trilinear) {
+    s.texture = &benchTexture();
+    s.filter = raster::Filter::LinearMipLinear;
+  }
+  if (mode == Mode::Blended) {
+    s.blend = true;
+    s.depthWrite = false;
+  }
+  return s;
+}
+
+// A vertex at pixel (x, y) with W varying across the screen, so interpolation is
+// perspective-correct work and the mip level changes over the quad.
+raster::Vertex vertex(float x, float y, float w, float width, float height, float alpha) {
+  float u = x / width * 4, v = y / height * 4;
+  return {x * w, y * w, 0.5f * w, w, u / 4, v / 4, 1 - u / 4, alpha, u, v};
+}
+
+core::PixelFormat formatOf(int index) {
+  return index == 0 ? core::PixelFormat::Xrgb8888 : core::PixelFormat::Rgb565;
+}
+
+void setLabel(benchmark::State& state, Mode mode) {
+  const char* modes[] = {"gouraud", "trilinear", "blended"};
+  state.SetLabel(std::string(modes[int(mode)]) + (state.range(2) == 0 ? " xrgb" : " 565"));
+}
+
+// Two triangles covering the whole target: the cost is almost all per pixel.
+void fill(benchmark::State& state, Mode mode) {
+  const int w = int(state.range(0)), h = int(state.range(1));
+  const core::PixelFormat format = formatOf(int(state.range(2)));
+  Target target(w, h, format);
+  raster::Rasterizer r;
+  r.setTarget(target.colorBuffer, &target.depthBuffer);
+  r.setState(stateFor(mode, format));
+  const float fw = float(w), fh = float(h);
+  const float alpha = mode == Mode::Blended ? 0.5f : 1.0f;
+  raster::Vertex v[4] = {vertex(0, 0, 1, fw, fh, alpha), vertex(fw, 0, 2, fw, fh, alpha),
+                         vertex(fw, fh, 3, fw, fh, alpha), vertex(0, fh, 1.5f, fw, fh, alpha)};
+  std::uint32_t quad[4] = {0, 1, 2, 3};
+  const raster::Rect all{0, 0, w, h};
+  for (auto _ : state) {
+    raster::clearDepth(target.depthBuffer, all);
+    r.drawPolygon(v, quad, 4);
+    benchmark::ClobberMemory();
+  }
+  state.counters["Mpixel/s"] =
+      benchmark::Counter(double(w) * h * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+  setLabel(state, mode);
+}
+
+// A grid of cells 14 pixels wide, two triangles each (~100 pixels per triangle): set-up
+// and edge walking weigh as much as the pixels.
+void mesh(benchmark::State& state, Mode mode) {
+  const int w = int(state.range(0)), h = int(state.range(1));
+  const core::PixelFormat format = formatOf(int(state.range(2)));
+  Target target(w, h, format);
+  raster::Rasterizer r;
+  r.setTarget(target.colorBuffer, &target.depthBuffer);
+  r.setState(stateFor(mode, format));
+  constexpr float kCell = 14;
+  const int cols = int(float(w) / kCell), rows = int(float(h) / kCell);
+  const float alpha = mode == Mode::Blended ? 0.5f : 1.0f;
+  std::vector<raster::Vertex> vertices;
+  for (int j = 0; j <= rows; ++j)
+    for (int i = 0; i <= cols; ++i)
+      vertices.push_back(vertex(float(i) * kCell + 0.3f, float(j) * kCell + 0.6f,
+                                1 + 0.5f * float(i) / float(cols), float(w), float(h), alpha));
+  std::vector<std::uint32_t> indices;
+  for (int j = 0; j < rows; ++j)
+    for (int i = 0; i < cols; ++i) {
+      std::uint32_t a = std::uint32_t(j * (cols + 1) + i), b = a + 1, c = a + std::uint32_t(cols) + 2,
+                    d = a + std::uint32_t(cols) + 1;
+      indices.insert(indices.end(), {a, b, c, a, c, d});
+    }
+  const int triangles = int(indices.size() / 3);
+  const raster::Rect all{0, 0, w, h};
+  for (auto _ : state) {
+    raster::clearDepth(target.depthBuffer, all);
+    r.drawTriangles(vertices.data(), indices.data(), triangles);
+    benchmark::ClobberMemory();
+  }
+  state.counters["Mtri/s"] = benchmark::Counter(double(triangles) * double(state.iterations()) / 1e6,
+                                                benchmark::Counter::kIsRate);
+  state.counters["Mpixel/s"] = benchmark::Counter(
+      double(cols) * kCell * double(rows) * kCell * double(state.iterations()) / 1e6,
+      benchmark::Counter::kIsRate);
+  setLabel(state, mode);
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+  for (int format : {0, 1})
+    for (auto [w, h] : {std::pair{640, 480}, std::pair{1024, 768}, std::pair{1920, 1080}})
+      b->Args({w, h, format});
+  b->ArgNames({"w", "h", "565"});
+  b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK_CAPTURE(fill, gouraud, Mode::Gouraud)->Apply(sizes);
+BENCHMARK_CAPTURE(fill, trilinear, Mode::Trilinear)->Apply(sizes);
+BENCHMARK_CAPTURE(fill, blended, Mode::Blended)->Apply(sizes);
+BENCHMARK_CAPTURE(mesh, gouraud, Mode::Gouraud)->Apply(sizes);
+BENCHMARK_CAPTURE(mesh, trilinear, Mode::Trilinear)->Apply(sizes);
+BENCHMARK_CAPTURE(mesh, blended, Mode::Blended)->Apply(sizes);
+
+}  // namespace
