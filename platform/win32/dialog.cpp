@@ -129,6 +129,18 @@ SIZE outerSizeFor(DWORD style, DWORD exStyle, int width, int height) {
   return SIZE{width + 2 * border, height + 2 * border + caption};
 }
 
+// DS_CENTER: centred on the primary display; otherwise the template's position, relative to
+// the owner's client area or the screen.
+POINT dialogPosition(const DLGTEMPLATEDATA* tpl, HWND owner, RECT client, SIZE outer) {
+  if (tpl->style & DS_CENTER) {
+    int x = (GetSystemMetrics(SM_CXSCREEN) - outer.cx) / 2, y = (GetSystemMetrics(SM_CYSCREEN) - outer.cy) / 2;
+    return POINT{x < 0 ? 0 : x, y < 0 ? 0 : y};
+  }
+  POINT origin{client.left, client.top};
+  if (owner) ClientToScreen(owner, &origin);
+  return origin;
+}
+
 HWND firstDefaultFocus(Window* dialog) {
   for (HWND child : dialog->children) {
     Window* c = findWindow(child);
@@ -156,6 +168,7 @@ HWND buildDialog(HINSTANCE instance, const DLGTEMPLATEDATA* tpl, HWND owner, DLG
   DWORD style = tpl->style & ~WS_VISIBLE & ~WS_CHILD;
   DWORD exStyle = tpl->exStyle | ((tpl->style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0);
   SIZE outer = outerSizeFor(style, exStyle, clientWidth, clientHeight);
+  POINT position = dialogPosition(tpl, owner, client, outer);
 
   auto data = std::make_unique<DialogData>();
   data->proc = proc;
@@ -163,33 +176,24 @@ HWND buildDialog(HINSTANCE instance, const DLGTEMPLATEDATA* tpl, HWND owner, DLG
   data->font = font;
   data->baseX = base.cx;
   data->baseY = base.cy;
-  HWND dialog = CreateWindowExA(exStyle, kDialogClass, tpl->caption ? tpl->caption : "", style, 0, 0, outer.cx,
-                                outer.cy, owner, nullptr, instance, &data);
+  HWND dialog = CreateWindowExA(exStyle, kDialogClass, tpl->caption ? tpl->caption : "", style, position.x,
+                                position.y, outer.cx, outer.cy, owner, nullptr, instance, &data);
   if (!dialog || !dialogData(dialog)) {
     if (dialog) DestroyWindow(dialog);
     return nullptr;
   }
 
-  // The frame the window system actually gave decides the outer size; the client area is
-  // the template's.
+  // Should the window system frame the window differently, the client area still gets the
+  // template's size.
   RECT windowRect, clientRect;
   GetWindowRect(dialog, &windowRect);
   GetClientRect(dialog, &clientRect);
-  int outerWidth = (windowRect.right - windowRect.left) - clientRect.right + clientWidth;
-  int outerHeight = (windowRect.bottom - windowRect.top) - clientRect.bottom + clientHeight;
-  int x, y;
-  if (tpl->style & DS_CENTER) {
-    x = (GetSystemMetrics(SM_CXSCREEN) - outerWidth) / 2;
-    y = (GetSystemMetrics(SM_CYSCREEN) - outerHeight) / 2;
-    if (x < 0) x = 0;
-    if (y < 0) y = 0;
-  } else {
-    POINT origin{client.left, client.top};
-    if (owner) ClientToScreen(owner, &origin);
-    x = origin.x;
-    y = origin.y;
+  if (clientRect.right != clientWidth || clientRect.bottom != clientHeight) {
+    SIZE actual{(windowRect.right - windowRect.left) - clientRect.right + clientWidth,
+                (windowRect.bottom - windowRect.top) - clientRect.bottom + clientHeight};
+    position = dialogPosition(tpl, owner, client, actual);
+    SetWindowPos(dialog, nullptr, position.x, position.y, actual.cx, actual.cy, SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  SetWindowPos(dialog, nullptr, x, y, outerWidth, outerHeight, SWP_NOZORDER | SWP_NOACTIVATE);
 
   SendMessageA(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   for (int i = 0; i < tpl->itemCount; ++i) {
