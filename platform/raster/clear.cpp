@@ -19,12 +19,21 @@ Span clipRect(const Rect& r, int width, int height) {
   return {x0, y0, x1, y1};
 }
 
-// Repeats one `bytes`-wide cell across every row of the span.
+// Repeats one `Bytes`-wide cell across every row of the span.
+template <int Bytes>
+void fillCellsOf(std::uint8_t* base, int pitch, const Span& s, const std::uint8_t* cell) {
+  for (int y = s.y0; y < s.y1; ++y) {
+    std::uint8_t* p = base + y * pitch + s.x0 * Bytes;
+    for (int x = s.x0; x < s.x1; ++x, p += Bytes) std::memcpy(p, cell, Bytes);
+  }
+}
+
 void fillCells(std::uint8_t* base, int pitch, int bytes, const Span& s, const std::uint8_t* cell) {
   if (s.x0 >= s.x1) return;
-  for (int y = s.y0; y < s.y1; ++y) {
-    std::uint8_t* p = base + y * pitch + s.x0 * bytes;
-    for (int x = s.x0; x < s.x1; ++x, p += bytes) std::memcpy(p, cell, static_cast<std::size_t>(bytes));
+  switch (bytes) {
+    case 2: return fillCellsOf<2>(base, pitch, s, cell);
+    case 3: return fillCellsOf<3>(base, pitch, s, cell);
+    default: return fillCellsOf<4>(base, pitch, s, cell);
   }
 }
 
@@ -32,19 +41,24 @@ void fillCells(std::uint8_t* base, int pitch, int bytes, const Span& s, const st
 
 std::uint32_t readDepth(const DepthBuffer& depth, int x, int y) {
   const std::uint8_t* p = depth.bits + y * depth.pitch;
-  switch (depth.bitDepth) {
-    case 16: return Depth<DepthKind::D16>::load(p + x * 2);
-    case 24: return Depth<DepthKind::D24>::load(p + x * 3);
-    default: return Depth<DepthKind::D32>::load(p + x * 4);
+  switch (depthKind(depth)) {
+    case DepthKind::None: return 0;
+    case DepthKind::D16: return Depth<DepthKind::D16>::load(p + x * 2);
+    case DepthKind::D24: return Depth<DepthKind::D24>::load(p + x * 3);
+    case DepthKind::D24in32: return Depth<DepthKind::D24in32>::load(p + x * 4);
+    case DepthKind::D32: return Depth<DepthKind::D32>::load(p + x * 4);
   }
+  return 0;
 }
 
 void writeDepth(const DepthBuffer& depth, int x, int y, std::uint32_t value) {
   std::uint8_t* p = depth.bits + y * depth.pitch;
-  switch (depth.bitDepth) {
-    case 16: return Depth<DepthKind::D16>::store(p + x * 2, value);
-    case 24: return Depth<DepthKind::D24>::store(p + x * 3, value);
-    default: return Depth<DepthKind::D32>::store(p + x * 4, value);
+  switch (depthKind(depth)) {
+    case DepthKind::None: return;
+    case DepthKind::D16: return Depth<DepthKind::D16>::store(p + x * 2, value);
+    case DepthKind::D24: return Depth<DepthKind::D24>::store(p + x * 3, value);
+    case DepthKind::D24in32: return Depth<DepthKind::D24in32>::store(p + x * 4, value);
+    case DepthKind::D32: return Depth<DepthKind::D32>::store(p + x * 4, value);
   }
 }
 
@@ -63,7 +77,7 @@ void clearColor(const core::PixelBuffer& target, const Rect& rect, std::uint32_t
 
 void clearDepth(const DepthBuffer& depth, const Rect& rect) {
   if (!depth.bits) return;
-  int bytes = depth.bitDepth == 16 ? 2 : depth.bitDepth == 24 ? 3 : 4;
+  int bytes = depthCellBytes(depth);
   std::uint32_t far = maxDepth(depth.bitDepth);
   std::uint8_t cell[4] = {static_cast<std::uint8_t>(far), static_cast<std::uint8_t>(far >> 8),
                           static_cast<std::uint8_t>(far >> 16), static_cast<std::uint8_t>(far >> 24)};

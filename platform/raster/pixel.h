@@ -71,7 +71,7 @@ struct Pixels<core::PixelFormat::Rgb565> {
   }
 };
 
-enum class DepthKind { None, D16, D24, D32 };
+enum class DepthKind { None, D16, D24, D24in32, D32 };
 
 template <DepthKind D>
 struct Depth;
@@ -106,6 +106,16 @@ struct Depth<DepthKind::D24> {
   }
 };
 template <>
+struct Depth<DepthKind::D24in32> {
+  static constexpr int kBytes = 4;
+  static std::uint32_t load(const std::uint8_t* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v & 0xFFFFFFu;
+  }
+  static void store(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
+};
+template <>
 struct Depth<DepthKind::D32> {
   static constexpr int kBytes = 4;
   static std::uint32_t load(const std::uint8_t* p) {
@@ -116,9 +126,11 @@ struct Depth<DepthKind::D32> {
   static void store(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
 };
 
-inline DepthKind depthKind(const std::uint8_t* bits, int bitDepth) {
-  if (!bits) return DepthKind::None;
-  return bitDepth == 16 ? DepthKind::D16 : bitDepth == 24 ? DepthKind::D24 : DepthKind::D32;
+inline DepthKind depthKind(const DepthBuffer& d) {
+  if (!d.bits) return DepthKind::None;
+  if (d.bitDepth == 16) return DepthKind::D16;
+  if (d.bitDepth == 24) return depthCellBytes(d) == 4 ? DepthKind::D24in32 : DepthKind::D24;
+  return DepthKind::D32;
 }
 
 // Blends src over dst with src's alpha: dst = src * a + dst * (1 - a).

@@ -150,7 +150,7 @@ void Rasterizer::chooseRoutines() {
   colorMode_ = state_.texture ? static_cast<int>(ColorMode::Textured) + static_cast<int>(state_.filter)
                : state_.shade == Shade::Flat ? static_cast<int>(ColorMode::Flat)
                                              : static_cast<int>(ColorMode::Gouraud);
-  DepthKind depth = depthKind(context_.depth.bits, context_.depth.bitDepth);
+  DepthKind depth = depthKind(context_.depth);
   fill_ = chooseFillRoutine(context_.color.format, depth, colorMode_, state_.blend);
   plot_ = choosePlotRoutine(context_.color.format, depth, state_.blend);
 }

@@ -146,8 +146,8 @@ void plotWith(const FillContext& ctx, int x, int y, std::uint32_t depthValue, Rg
 constexpr core::PixelFormat kFormats[] = {core::PixelFormat::Rgb565, core::PixelFormat::Rgb888,
                                           core::PixelFormat::Xrgb8888};
 constexpr DepthKind kDepths[] = {DepthKind::None, DepthKind::D16, DepthKind::D24,
-                                 DepthKind::D32};
-constexpr int kFormatCount = 3, kDepthCount = 4;
+                                 DepthKind::D24in32, DepthKind::D32};
+constexpr int kFormatCount = 3, kDepthCount = 5;
 
 constexpr int fillIndex(int format, int depth, int mode, int blend) {
   return ((format * kDepthCount + depth) * kColorModes + mode) * 2 + blend;

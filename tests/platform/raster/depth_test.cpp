@@ -106,6 +106,21 @@ TEST(DepthFormats, Packed24BitCellsDoNotOverlap) {
   EXPECT_EQ(canvas.depthBytes[6], 0);
 }
 
+// A 24-bit z-buffer may keep its values in the low bits of 32-bit cells.
+TEST(DepthFormats, Low24BitsOf32BitCells) {
+  Canvas canvas(32, 32, core::PixelFormat::Xrgb8888, 32, 0xEE);
+  canvas.depth.bitDepth = 24;
+  canvas.depth.cellBytes = 4;
+  canvas.clear(0);
+  EXPECT_EQ(raster::readDepth(canvas.depth, 0, 0), 0xFFFFFFu);
+  EXPECT_EQ(canvas.depthBytes[3], 0) << "clear writes the whole cell";
+  raster::Rasterizer r = canvas.rasterizer();
+  square(r, 0.25f, 0xFFFFFFFF);
+  EXPECT_NEAR(double(raster::readDepth(canvas.depth, 16, 16)), 0.25 * 0xFFFFFF, 1.0);
+  square(r, 0.3f, 0xFF00FF00);
+  EXPECT_EQ(canvas.at(16, 16), 0xFFFFFFu) << "farther loses";
+}
+
 // Without a depth buffer nothing is tested: the last drawn wins.
 TEST(DepthFormats, NoBufferMeansNoTest) {
   Canvas canvas(32, 32);
