@@ -61,7 +61,9 @@ void keyEvent(const host::Event& e) {
   bool wasDown = (in.physical[k.vk] & kDown) != 0 || (down && e.repeat);
   press(in.physical, k.vk, down, down && !wasDown);
   press(in.physical, k.sidedVk, down, down && !wasDown);
+  // The lock states come with every key from the host.
   if (k.vk != VK_CAPITAL) in.physical[VK_CAPITAL] = (in.physical[VK_CAPITAL] & kDown) | (e.capsLock ? kToggled : 0);
+  if (k.vk != VK_NUMLOCK) in.physical[VK_NUMLOCK] = (in.physical[VK_NUMLOCK] & kDown) | (e.numLock ? kToggled : 0);
 
   bool alt = (in.physical[VK_MENU] & kDown) != 0;
   bool altAlone = in.altAlone;
@@ -255,6 +257,8 @@ SHORT WINAPI GetKeyState(int virtualKey) {
   if (virtualKey == VK_MBUTTON) return (in.buttons & MK_MBUTTON) ? static_cast<SHORT>(0x8000) : 0;
   if (virtualKey <= 0 || virtualKey > 255) return 0;
   std::uint8_t s = in.taken[virtualKey];
+  if (virtualKey == VK_CAPITAL || virtualKey == VK_NUMLOCK)
+    s = static_cast<std::uint8_t>((s & kDown) | (in.physical[virtualKey] & kToggled));
   return static_cast<SHORT>(((s & kDown) ? 0x8000 : 0) | (s & kToggled));
 }
 

@@ -1,0 +1,113 @@
+// presentToWindow: exact format conversion, stretching and clipping into the client area.
+#include <cstring>
+
+#include "platform/win32/bridge.h"
+#include "tests/platform/win32/window_fixture.h"
+
+namespace {
+
+using namespace wintest;
+using core::PixelFormat;
+
+struct Surface {
+  std::vector<std::uint8_t> bytes;
+  core::PixelBuffer buffer;
+  Surface(int w, int h, PixelFormat f) {
+    int pitch = w * core::bytesPerPixel(f) + 3;  // a pitch wider than the row
+    bytes.assign(static_cast<size_t>(pitch) * h, 0xEE);
+    buffer = core::PixelBuffer{bytes.data(), w, h, pitch, f};
+  }
+};
+
+// Colours with every bit pattern of interest: extremes, single channels, odd low bits.
+const std::uint32_t kColours[] = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0x123456,
+                                  0x808080, 0x7F7F7F, 0x08040C, 0xF7FBF3, 0x010203, 0xABCDEF};
+
+class PresentTest : public WindowSystemTest {};
+
+TEST_F(PresentTest, EveryFormatConvertsExactly) {
+  for (PixelFormat f : {PixelFormat::Rgb565, PixelFormat::Rgb888, PixelFormat::Xrgb8888}) {
+    SCOPED_TRACE(core::bitsPerPixel(f));
+    HWND w = shown(WS_POPUP, 4, 3);
+    Surface s(4, 3, f);
+    for (int i = 0; i < 12; ++i) core::writePixel(s.buffer, i % 4, i / 4, kColours[i]);
+    RECT dest{0, 0, 4, 3};
+    ASSERT_TRUE(win32::presentToWindow(w, s.buffer, nullptr, dest));
+    auto shownPicture = platform::testing::presentedPicture(w);
+    ASSERT_EQ(shownPicture.width, 4);
+    for (int i = 0; i < 12; ++i) {
+      std::uint32_t expected = core::readPixel(s.buffer, i % 4, i / 4);  // what the surface holds
+      EXPECT_EQ(platform::testing::clientPicture(w).at(i % 4, i / 4), expected) << i;
+      EXPECT_EQ(shownPicture.at(i % 4, i / 4), expected) << i;
+    }
+    DestroyWindow(w);
+  }
+}
+
+TEST_F(PresentTest, Rgb565ExpandsByBitReplication) {
+  HWND w = shown(WS_POPUP, 2, 1);
+  Surface s(2, 1, PixelFormat::Rgb565);
+  const std::uint16_t raw[2] = {0xF800 | 0x0001, 0x07E0 | 0x0010};
+  std::memcpy(s.bytes.data(), raw, 4);
+  win32::presentToWindow(w, s.buffer, nullptr, RECT{0, 0, 2, 1});
+  auto p = platform::testing::clientPicture(w);
+  EXPECT_EQ(p.at(0, 0), 0xFF0008u);
+  EXPECT_EQ(p.at(1, 0), 0x00FF84u);
+}
+
+TEST_F(PresentTest, StretchesBySamplingPixelCentres) {
+  HWND w = shown(WS_POPUP, 4, 4);
+  Surface s(2, 2, PixelFormat::Xrgb8888);
+  for (int i = 0; i < 4; ++i) core::writePixel(s.buffer, i % 2, i / 2, kColours[i + 2]);
+  win32::presentToWindow(w, s.buffer, nullptr, RECT{0, 0, 4, 4});
+  auto p = platform::testing::clientPicture(w);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(p.at(x, y), kColours[2 + (y / 2) * 2 + x / 2]) << x << "," << y;
+}
+
+TEST_F(PresentTest, SourceRectangleAndScreenDestinationOfAFramedWindow) {
+  HWND w = shown(WS_OVERLAPPEDWINDOW, 8 + 4, 27 + 2);  // 4 x 2 client at screen 4, 23
+  Surface s(3, 3, PixelFormat::Rgb888);
+  for (int i = 0; i < 9; ++i) core::writePixel(s.buffer, i % 3, i / 3, kColours[i]);
+  RECT source{1, 1, 3, 2};  // two pixels of the middle row
+  win32::presentToWindow(w, s.buffer, &source, RECT{4 + 1, 23 + 1, 4 + 3, 23 + 2});
+  auto p = platform::testing::clientPicture(w);
+  EXPECT_EQ(p.at(1, 1), kColours[4]);
+  EXPECT_EQ(p.at(2, 1), kColours[5]);
+  EXPECT_EQ(p.at(0, 1), 0u);  // outside the destination: untouched
+  EXPECT_EQ(p.at(3, 0), 0u);
+}
+
+TEST_F(PresentTest, DestinationIsClippedToTheClientArea) {
+  HWND w = shown(WS_POPUP, 4, 4);
+  Surface s(8, 8, PixelFormat::Xrgb8888);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) core::writePixel(s.buffer, x, y, static_cast<std::uint32_t>(y * 16 + x));
+  ASSERT_TRUE(win32::presentToWindow(w, s.buffer, nullptr, RECT{-2, -3, 6, 5}));
+  auto p = platform::testing::clientPicture(w);
+  EXPECT_EQ(p.at(0, 0), static_cast<std::uint32_t>(3 * 16 + 2));
+  EXPECT_EQ(p.at(3, 3), static_cast<std::uint32_t>(6 * 16 + 5));
+  EXPECT_FALSE(win32::presentToWindow(reinterpret_cast<HWND>(0x12345), s.buffer, nullptr, RECT{0, 0, 4, 4}));
+}
+
+TEST_F(PresentTest, FullScreenGivesTheModeAsClientAndScalesToTheScreen) {
+  HWND w = shown(WS_POPUP, 320, 240);
+  ASSERT_TRUE(win32::enterFullScreen(w, 320, 240, 16));
+  RECT r;
+  GetClientRect(w, &r);
+  EXPECT_EQ(r.right, 320);
+  EXPECT_EQ(r.bottom, 240);
+  Surface s(320, 240, PixelFormat::Rgb565);
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) core::writePixel(s.buffer, x, y, 0x00FF00);
+  win32::presentToWindow(w, s.buffer, nullptr, RECT{0, 0, 320, 240});
+  pump();
+  auto p = platform::testing::presentedPicture(w);
+  ASSERT_GT(p.width, 0);
+  // The dummy display is 4:3 like the mode: green from edge to edge.
+  EXPECT_EQ(p.at(p.width / 2, p.height / 2), 0x00FF00u);
+  EXPECT_EQ(p.at(0, 0), 0x00FF00u);
+  win32::leaveFullScreen();
+}
+
+}  // namespace
