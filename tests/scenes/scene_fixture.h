@@ -1,0 +1,177 @@
+// A retained-mode object with a scene frame and a camera frame in RenderContext, run in a
+// scratch folder whose data/ holds the texture bitmaps (all, or all but some), so the
+// scenes build against the real runtime and write debug.lst where a test can read it.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "diag/error_log.h"
+#include "platform/d3drm.h"
+#include "platform/testing.h"
+#include "rm/render_context.h"
+#include "scenes/scene_framework.h"
+#include "scenes/scenes.h"
+
+#ifndef LUMIVEX_SOURCE_DIR
+#error "LUMIVEX_SOURCE_DIR names the repository root"
+#endif
+
+namespace scenes_test {
+
+inline const char* const kBitmaps[] = {"tree0.bmp", "env3.bmp", "earth.bmp", "chrome.bmp"};
+
+template <typename T>
+void drop(T*& reference) {
+  if (reference) reference->Release();
+  reference = nullptr;
+}
+
+class SceneFixture : public testing::Test {
+ protected:
+  // Bitmaps left out of data/ for this test.
+  virtual std::vector<std::string> missingBitmaps() const { return {}; }
+
+  void SetUp() override {
+    CloseLog();
+    platform::testing::resetInstruments();
+    original_ = std::filesystem::current_path();
+    scratch_ = std::filesystem::temp_directory_path() /
+               ("lumivex-scenes-" + std::to_string(::getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(scratch_);
+    std::filesystem::create_directories(scratch_ / "data");
+    std::vector<std::string> missing = missingBitmaps();
+    for (const char* name : kBitmaps) {
+      if (std::find(missing.begin(), missing.end(), name) != missing.end()) continue;
+      std::filesystem::copy_file(std::filesystem::path(LUMIVEX_SOURCE_DIR) / "resources/data" / name,
+                                 scratch_ / "data" / name);
+    }
+    std::filesystem::current_path(scratch_);
+    liveAtStart_ = platform::testing::liveObjectsTotal();
+    framesAtStart_ = platform::testing::liveObjects("IDirect3DRMFrame3");
+
+    IDirect3DRM* first = nullptr;
+    ASSERT_EQ(Direct3DRMCreate(&first), D3DRM_OK);
+    first->QueryInterface(IID_IDirect3DRM3, reinterpret_cast<void**>(&RenderContext.retainedMode));
+    drop(first);
+    ASSERT_NE(RenderContext.retainedMode, nullptr);
+    ASSERT_EQ(RenderContext.retainedMode->CreateFrame(nullptr, &RenderContext.sceneFrame), D3DRM_OK);
+    ASSERT_EQ(RenderContext.retainedMode->CreateFrame(RenderContext.sceneFrame, &RenderContext.cameraFrame), D3DRM_OK);
+    SceneId = 0;
+    commonSetUpDone = 0;
+  }
+
+  void TearDown() override {
+    platform::testing::clearFaults();
+    DestroyScene();
+    commonSetUpDone = 0;
+    drop(RenderContext.viewport);
+    drop(RenderContext.cameraFrame);
+    drop(RenderContext.sceneFrame);
+    drop(RenderContext.retainedMode);
+    // The chrome pair outlives scenes by design; each test starts without one.
+    drop(ChromeWrap);
+    drop(ChromeMesh);
+    // With the context and the chrome pair gone, whatever the scenes made must be gone too.
+    EXPECT_EQ(platform::testing::liveObjectsTotal(), liveAtStart_) << platform::testing::liveObjectsReport();
+    SceneId = 0;
+    CloseLog();
+    std::filesystem::current_path(original_);
+    std::filesystem::remove_all(scratch_);
+  }
+
+  // debug.lst as written so far (the log is closed first).
+  std::string logBytes() {
+    CloseLog();
+    std::ifstream in("debug.lst", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // Frames made since the fixture started, its scene and camera frames among them.
+  int framesSinceStart() const { return platform::testing::liveObjects("IDirect3DRMFrame3") - framesAtStart_; }
+
+  int liveAtStart_ = 0;
+  int framesAtStart_ = 0;
+  std::filesystem::path original_;
+  std::filesystem::path scratch_;
+};
+
+// The children of a frame, each with a reference the caller drops.
+inline std::vector<IDirect3DRMFrame3*> children(IDirect3DRMFrame3* frame) {
+  std::vector<IDirect3DRMFrame3*> out;
+  IDirect3DRMFrameArray* array = nullptr;
+  if (frame == nullptr || frame->GetChildren(&array) != D3DRM_OK || array == nullptr) return out;
+  for (DWORD i = 0; i < array->GetSize(); ++i) {
+    IDirect3DRMFrame3* child = nullptr;
+    if (array->GetElement(i, &child) == D3DRM_OK) out.push_back(child);
+  }
+  drop(array);
+  return out;
+}
+
+inline void dropAll(std::vector<IDirect3DRMFrame3*>& frames) {
+  for (IDirect3DRMFrame3*& f : frames) drop(f);
+  frames.clear();
+}
+
+inline std::vector<IDirect3DRMLight*> lights(IDirect3DRMFrame3* frame) {
+  std::vector<IDirect3DRMLight*> out;
+  IDirect3DRMLightArray* array = nullptr;
+  if (frame->GetLights(&array) != D3DRM_OK || array == nullptr) return out;
+  for (DWORD i = 0; i < array->GetSize(); ++i) {
+    IDirect3DRMLight* light = nullptr;
+    if (array->GetElement(i, &light) == D3DRM_OK) out.push_back(light);
+  }
+  drop(array);
+  return out;
+}
+
+inline DWORD visualCount(IDirect3DRMFrame3* frame) {
+  DWORD count = 0;
+  frame->GetVisuals(&count, nullptr);
+  return count;
+}
+
+// The first visual of a frame as a mesh, with a reference, or null.
+inline IDirect3DRMMesh* firstMesh(IDirect3DRMFrame3* frame) {
+  DWORD count = visualCount(frame);
+  if (count == 0) return nullptr;
+  std::vector<IUnknown*> visuals(count, nullptr);
+  frame->GetVisuals(&count, visuals.data());
+  IDirect3DRMMesh* mesh = nullptr;
+  if (visuals[0]) visuals[0]->QueryInterface(IID_IDirect3DRMMesh, reinterpret_cast<void**>(&mesh));
+  for (IUnknown*& v : visuals) drop(v);
+  return mesh;
+}
+
+inline D3DVECTOR positionIn(IDirect3DRMFrame3* frame, IDirect3DRMFrame3* reference) {
+  D3DVECTOR p{};
+  frame->GetPosition(reference, &p);
+  return p;
+}
+
+// The line of the first failure report after the first line holding `call` in a demo
+// module: the report is the line that hands __LINE__ on.
+inline int reportLine(const std::string& module, const std::string& call, int occurrence = 1) {
+  std::ifstream in(std::string(LUMIVEX_SOURCE_DIR) + "/" + module);
+  std::string line;
+  int number = 0, seen = 0;
+  bool found = false;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!found && line.find(call) != std::string::npos && ++seen == occurrence) found = true;
+    if (found && line.find("(__LINE__") != std::string::npos) return number;
+  }
+  return -1;
+}
+
+}  // namespace scenes_test
