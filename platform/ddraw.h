@@ -282,12 +282,20 @@ struct IDirectDraw7 : IUnknown {};
 
 struct IDirectDrawSurface : IUnknown {
   virtual HRESULT AddAttachedSurface(IDirectDrawSurface* attached) = 0;
+  // Copies, stretches (nearest sample) and converts; DDBLT_COLORFILL fills with a raw pixel
+  // value. On the windowed primary the destination is in screen coordinates and the picture
+  // lands only in the client area of the clipper's window.
   virtual HRESULT Blt(RECT* destRect, IDirectDrawSurface* source, RECT* sourceRect, DWORD flags, DDBLTFX* fx) = 0;
+  // Swaps the memory of the primary and its back buffer and shows the new front on the
+  // full-screen window. Never waits: DDFLIP_WAIT is accepted and changes nothing.
   virtual HRESULT Flip(IDirectDrawSurface* override, DWORD flags) = 0;
   virtual HRESULT GetAttachedSurface(DDSCAPS* caps, IDirectDrawSurface** attached) = 0;
   virtual HRESULT GetDC(HDC* dc) = 0;
   virtual HRESULT ReleaseDC(HDC dc) = 0;
   virtual HRESULT GetSurfaceDesc(DDSURFACEDESC* desc) = 0;
+  // Every surface is lost after a display mode change and when a full-screen exclusive
+  // application is deactivated. Restore clears the memory; a flipping chain comes back
+  // (both buffers at once) only in the mode it was made in, else DDERR_WRONGMODE.
   virtual HRESULT IsLost() = 0;
   virtual HRESULT Restore() = 0;
   virtual HRESULT SetClipper(IDirectDrawClipper* clipper) = 0;

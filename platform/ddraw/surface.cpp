@@ -249,7 +249,7 @@ HRESULT Surface::GetSurfaceDesc(DDSURFACEDESC* desc) {
       desc->lPitch = pitch_;
     }
   }
-  if (role_ == Role::FrontBuffer) {
+  if (chainBack_) {
     desc->dwFlags |= DDSD_BACKBUFFERCOUNT;
     desc->dwBackBufferCount = 1;
   }
