@@ -1,0 +1,232 @@
+// Scene benchmark: each demo scene rendered headless through the rendering core, windowed
+// on a scripted 32-bit desktop, at 640x480, 1024x768 and 1920x1080.
+//
+//   SDL_VIDEODRIVER=dummy lumivex_bench [--seconds S] [--data DIR] [--device N]
+//
+// Two measurements per case, one after the other on the same context:
+//   loop   the message loop as the program runs it: one PeekMessage pass, then RenderFrame;
+//          frames per second.
+//   split  the calls RenderFrame makes, made here in its order with a clock around each,
+//          so the frame's time divides into move (scene tick), clear, render (Render,
+//          ForceUpdate, device Update), text (the FPS overlay) and present (the Blt).
+// The data/ folder with the four bitmaps is looked up in DIR, ./data, or the staged
+// folder beside the build (../stage/data from this program).
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "devices/device_catalogue.h"
+#include "diag/error_log.h"
+#include "platform/testing.h"
+#include "platform/winbase.h"
+#include "platform/winuser.h"
+#include "rm/frame_loop.h"
+#include "rm/input.h"
+#include "rm/render_context.h"
+#include "rm/window_events.h"
+#include "scenes/scene_framework.h"
+#include "scenes/scenes.h"
+
+namespace {
+
+namespace pt = platform::testing;
+using Clock = std::chrono::steady_clock;
+
+// Routes like the main window, without closing or quitting: the benchmark owns the window.
+LRESULT CALLBACK benchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+    case WM_DESTROY:
+    case WM_CLOSE:
+      return 0;
+    case WM_SIZE:
+      OnSize(wParam, lParam);
+      return 0;
+    case WM_ACTIVATE:
+      OnActivate(wParam);
+      return 0;
+    case WM_PAINT:
+      OnPaint();
+      return 0;
+    case WM_ACTIVATEAPP:
+      OnActivateApp(wParam);
+      return 0;
+  }
+  if (HandleInputMessage(window, message, wParam, lParam) == 1) return 0;
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void pumpOneMessage() {
+  MSG msg;
+  if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct Split {
+  double move = 0, clear = 0, render = 0, text = 0, present = 0;
+  double total() const { return move + clear + render + text + present; }
+};
+
+// RenderFrame's calls in its order, timed one by one. The lost-surface checks are left out
+// (nothing is ever lost here) and the input step is counted with the text: it reads an
+// empty key table.
+void timedFrame(Split& split) {
+  RenderContextRecord& c = RenderContext;
+  Clock::time_point t0 = Clock::now();
+  c.sceneFrame->Move(1.0f);
+  Clock::time_point t1 = Clock::now();
+  c.viewport->Clear(D3DRMCLEAR_ALL);
+  Clock::time_point t2 = Clock::now();
+  c.viewport->Render(c.sceneFrame);
+  c.viewport->ForceUpdate(0, 0, static_cast<DWORD>(c.width), static_cast<DWORD>(c.height));
+  c.device->Update();
+  Clock::time_point t3 = Clock::now();
+  PerFrameUpdate();
+  Clock::time_point t4 = Clock::now();
+  RECT client = {0, 0, 0, 0};
+  GetClientRect(c.window, &client);
+  POINT origin = {0, 0};
+  ClientToScreen(c.window, &origin);
+  OffsetRect(&client, origin.x, origin.y);
+  c.primary->Blt(&client, c.backBuffer, nullptr, DDBLT_WAIT, nullptr);
+  Clock::time_point t5 = Clock::now();
+  auto ms = [](Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+  };
+  split.move += ms(t0, t1);
+  split.clear += ms(t1, t2);
+  split.render += ms(t2, t3);
+  split.text += ms(t3, t4);
+  split.present += ms(t4, t5);
+}
+
+std::filesystem::path findData(const char* given) {
+  std::vector<std::filesystem::path> candidates;
+  if (given) candidates.emplace_back(given);
+  candidates.emplace_back(std::filesystem::current_path() / "data");
+  std::error_code ignored;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ignored);
+  if (!exe.empty()) candidates.push_back(exe.parent_path().parent_path() / "stage" / "data");
+  for (const auto& c : candidates)
+    if (std::filesystem::exists(c / "earth.bmp")) return std::filesystem::absolute(c);
+  return {};
+}
+
+const char* const kSceneNames[] = {"cube", "solids", "materials", "textures"};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double seconds = 1.0;
+  const char* dataArgument = nullptr;
+  int deviceIndex = 0;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atof(argv[i + 1]);
+    else if (std::strcmp(argv[i], "--data") == 0) dataArgument = argv[i + 1];
+    else if (std::strcmp(argv[i], "--device") == 0) deviceIndex = std::atoi(argv[i + 1]);
+  }
+  if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "dummy", 1);
+
+  std::filesystem::path data = findData(dataArgument);
+  if (data.empty()) {
+    std::fprintf(stderr, "no data/ folder with the bitmaps found; pass --data DIR\n");
+    return 2;
+  }
+  // A scratch folder of our own, so debug.lst lands there and data/ is found by name.
+  std::string scratch = (std::filesystem::temp_directory_path() / "lumivex-bench-XXXXXX").string();
+  if (!mkdtemp(scratch.data())) return 2;
+  std::filesystem::create_directory_symlink(data, std::filesystem::path(scratch) / "data");
+  std::filesystem::current_path(scratch);
+
+  pt::ScriptedDisplay display;
+  display.desktop = {1920, 1080, 32, 60};
+  display.resolutions = {{1920, 1080, 32, 60}, {1024, 768, 32, 60}, {640, 480, 32, 60}};
+  pt::scriptDisplays({display});
+  if (BuildDeviceCatalogue() != 1 || deviceIndex >= DeviceCatalogue.deviceCount) {
+    std::fprintf(stderr, "no device %d in the catalogue\n", deviceIndex);
+    return 2;
+  }
+
+  WNDCLASSA windowClass = {};
+  windowClass.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
+  windowClass.lpfnWndProc = benchWindowProc;
+  windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  windowClass.lpszClassName = "LumivexBench";
+  if (!RegisterClassA(&windowClass)) return 2;
+
+  std::printf("device %d \"%s\", windowed, 32-bit desktop, %.1f s per measurement\n", deviceIndex,
+              DeviceCatalogue.devices[deviceIndex].name, seconds);
+  std::printf("%-9s %-9s %9s | %8s %8s %8s %8s %8s %8s | split fps\n", "scene", "size", "loop fps", "move",
+              "clear", "render", "text", "present", "ms/frame");
+
+  const int sizes[][2] = {{640, 480}, {1024, 768}, {1920, 1080}};
+  int failures = 0;
+  for (int scene = 0; scene < 4; ++scene) {
+    for (const auto& size : sizes) {
+      SceneId = scene;
+      HWND window = CreateWindowExA(0, "LumivexBench", "Lumivex", WS_POPUP, 0, 0, size[0], size[1], nullptr,
+                                    nullptr, nullptr, nullptr);
+      ShowWindow(window, SW_SHOW);
+      if (!window || SetUpRenderContext(window, 0, deviceIndex, 0) != 1) {
+        std::printf("%-9s %4dx%-4d set-up failed\n", kSceneNames[scene], size[0], size[1]);
+        ++failures;
+        if (window) DestroyWindow(window);
+        continue;
+      }
+      // Settle: the window's first messages, and the first frames that build caches.
+      for (int i = 0; i < 30; ++i) {
+        pumpOneMessage();
+        RenderFrame();
+      }
+
+      long loopFrames = 0;
+      Clock::time_point start = Clock::now();
+      do {
+        for (int i = 0; i < 10; ++i) {
+          pumpOneMessage();
+          RenderFrame();
+        }
+        loopFrames += 10;
+      } while (secondsSince(start) < seconds);
+      double loopFps = static_cast<double>(loopFrames) / secondsSince(start);
+
+      Split split;
+      long splitFrames = 0;
+      start = Clock::now();
+      do {
+        timedFrame(split);
+        ++splitFrames;
+      } while (secondsSince(start) < seconds);
+      double n = static_cast<double>(splitFrames);
+      std::printf("%-9s %4dx%-4d %9.1f | %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f | %.1f\n", kSceneNames[scene], size[0],
+                  size[1], loopFps, split.move / n, split.clear / n, split.render / n, split.text / n,
+                  split.present / n, split.total() / n, 1000.0 * n / split.total());
+      std::fflush(stdout);
+
+      TearDownRenderContext();
+      DestroyWindow(window);
+      MSG leftover;
+      while (PeekMessageA(&leftover, nullptr, 0, 0, PM_REMOVE)) {
+      }
+    }
+  }
+  DestroyScene();
+  if (const char* last = CloseLog()) std::printf("last logged error: %s\n", last);
+  std::error_code ignored;
+  std::filesystem::current_path("/", ignored);
+  std::filesystem::remove_all(scratch, ignored);
+  return failures == 0 ? 0 : 1;
+}
