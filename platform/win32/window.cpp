@@ -19,6 +19,7 @@ struct Table {
   HWND focus = nullptr;
   HWND active = nullptr;
   bool appActive = false;
+  std::vector<HWND> activations;  // most recent last
 };
 
 Table& table() {
@@ -116,6 +117,19 @@ void sendWindowPosChanging(Window* w, UINT flags) {
 void sendActivateApp(bool active) {
   for (Window* w : liveWindows())
     if (!w->isChild() && !w->destroySent) send(w, WM_ACTIVATEAPP, active ? TRUE : FALSE, 0);
+}
+
+// The window that takes over when the active one goes: its owner, else the one active
+// before it, as long as it can still be active.
+Window* successorOf(Window* leaving) {
+  auto eligible = [&](Window* w) {
+    return w && w != leaving && !w->isChild() && w->visible() && w->enabled() && !w->destroying && !w->minimized;
+  };
+  if (Window* owner = findWindow(leaving->owner); eligible(owner)) return owner;
+  auto& history = table().activations;
+  for (auto it = history.rbegin(); it != history.rend(); ++it)
+    if (Window* w = findWindow(*it); eligible(w)) return w;
+  return nullptr;
 }
 
 void killFocusInside(HWND ancestor) {
@@ -222,6 +236,8 @@ void activate(Window* top, WORD how) {
   }
   if (!top->alive()) return;
   t.active = top->handle;
+  std::erase(t.activations, top->handle);
+  t.activations.push_back(top->handle);
   if (!t.appActive) {
     t.appActive = true;
     sendActivateApp(true);
@@ -318,6 +334,7 @@ void resetWindows() {
   t.focus = nullptr;
   t.active = nullptr;
   t.appActive = false;
+  t.activations.clear();
   std::erase_if(t.classes, [](const std::shared_ptr<WindowClass>& c) { return !c->system; });
 }
 
@@ -444,9 +461,8 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
     if (w->hostWindow) host::showWindow(w->hostWindow, false);
     if (w->alive()) sendWindowPosChanged(w, flags | SWP_NOCLIENTSIZE | SWP_NOCLIENTMOVE);
     if (w->alive() && table().active == window) {
-      Window* owner = findWindow(w->owner);
-      if (owner && owner->visible() && !owner->destroying)
-        activate(owner, WA_ACTIVE);
+      if (Window* next = successorOf(w))
+        activate(next, WA_ACTIVE);
       else
         deactivateApp();
     } else if (w->alive() && w->isChild()) {
@@ -548,9 +564,8 @@ BOOL WINAPI DestroyWindow(HWND window) {
     w->style &= ~WS_VISIBLE;
   }
   if (t.active == window) {
-    Window* owner = findWindow(w->owner);
-    if (owner && owner->visible() && !owner->destroying)
-      activate(owner, WA_ACTIVE);
+    if (Window* next = successorOf(w))
+      activate(next, WA_ACTIVE);
     else
       deactivateApp();
   }

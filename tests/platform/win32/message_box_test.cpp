@@ -88,6 +88,16 @@ TEST_F(MessageBoxTest, OtherWindowsKeepTheirMessagesAndAnOwnerIsDisabledMeanwhil
   EXPECT_TRUE(IsWindowEnabled(w));
 }
 
+TEST_F(MessageBoxTest, ActivationReturnsToTheWindowThatHadItAndTheAppStaysActive) {
+  HWND w = shown();
+  MessageBoxA(nullptr, "x", "y", MB_OK);
+  std::vector<std::string> activation;
+  for (const std::string& s : trace())
+    if (s.rfind("WM_ACTIVATE", 0) == 0) activation.push_back(s);
+  EXPECT_EQ(activation, (std::vector<std::string>{"WM_ACTIVATE 0", "WM_ACTIVATE 1"}));
+  EXPECT_EQ(GetActiveWindow(), w);
+}
+
 TEST_F(MessageBoxTest, LongTextWrapsIntoSeveralLines) {
   std::string text;
   for (int i = 0; i < 30; ++i) text += CP1251("слово ");

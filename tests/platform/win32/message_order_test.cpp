@@ -168,6 +168,23 @@ TEST_F(MessageOrderTest, ResizeFromTheHostSendsSizeAndInvalidates) {
   EXPECT_EQ(outer.bottom - outer.top, 227);
 }
 
+TEST_F(MessageOrderTest, ClosingASecondWindowGivesActivationBackWithoutAppMessages) {
+  HWND first = shown(WS_POPUP);
+  HWND second = create(WS_POPUP, 0, 0, 10, 10);
+  std::vector<std::pair<HWND, std::string>> seen;
+  hook() = [&](HWND h, UINT m, WPARAM w, LPARAM l, LRESULT*) {
+    if (m == WM_ACTIVATE || m == WM_ACTIVATEAPP || m == WM_NCACTIVATE) seen.emplace_back(h, describe(m, w, l));
+    return false;
+  };
+  ShowWindow(second, SW_SHOW);
+  DestroyWindow(second);
+  std::vector<std::pair<HWND, std::string>> expected = {
+      {first, "WM_NCACTIVATE 0"},  {first, "WM_ACTIVATE 0"},  {second, "WM_NCACTIVATE 1"}, {second, "WM_ACTIVATE 1"},
+      {second, "WM_NCACTIVATE 0"}, {second, "WM_ACTIVATE 0"}, {first, "WM_NCACTIVATE 1"},  {first, "WM_ACTIVATE 1"}};
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(GetActiveWindow(), first);
+}
+
 TEST_F(MessageOrderTest, SetFocusSendsKillThenSetAndNothingWhenUnchanged) {
   HWND a = shown(WS_POPUP);
   HWND child = CreateWindowExA(0, kClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, a, nullptr, nullptr, nullptr);
