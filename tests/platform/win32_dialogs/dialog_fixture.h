@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/cp1251.h"
 #include "platform/dialog_template.h"
 #include "platform/testing.h"
 #include "platform/testing/dialogs.h"

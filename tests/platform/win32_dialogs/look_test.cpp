@@ -1,24 +1,90 @@
-// The classic look of the setup template, written out for a person to look at.
+// The classic look of the setup template, probed at chosen pixels. The pictures are also
+// written beside the test for a person to look at.
+#include <filesystem>
+
 #include "dialog_fixture.h"
 
 namespace dlgtest {
 namespace {
 
-class LookTest : public DialogTest {};
+using platform::testing::clientPicture;
+using platform::testing::Picture;
 
-TEST_F(LookTest, WritesTheSetupDialog) {
-  HWND dialog = open();
-  SendDlgItemMessageA(dialog, 1002, BM_SETCHECK, 1, 0);
-  SendDlgItemMessageA(dialog, 1006, BM_SETCHECK, 1, 0);
-  SendDlgItemMessageA(dialog, 1000, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("RGB Emulation"));
-  SendDlgItemMessageA(dialog, 1000, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Ramp Emulation"));
-  SendDlgItemMessageA(dialog, 1000, CB_SETCURSEL, 0, 0);
-  SendDlgItemMessageA(dialog, 1009, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("1920x1080x16"));
-  SendDlgItemMessageA(dialog, 1009, CB_SETCURSEL, 0, 0);
-  pump(dialog);
-  ASSERT_TRUE(platform::testing::writePng("/tmp/setup_dialog.png", platform::testing::clientPicture(dialog)));
+constexpr std::uint32_t kFace = 0xD4D0C8, kWhite = 0xFFFFFF, kBlack = 0x000000, kHighlight = 0x0A246A;
+
+class LookTest : public DialogTest {
+ protected:
+  HWND openFilled() {
+    HWND dialog = open();
+    SendDlgItemMessageA(dialog, 1002, BM_SETCHECK, 1, 0);
+    SendDlgItemMessageA(dialog, 1006, BM_SETCHECK, 1, 0);
+    for (const char* name : {"RGB Emulation", "Ramp Emulation"})
+      SendDlgItemMessageA(dialog, 1000, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    SendDlgItemMessageA(dialog, 1000, CB_SETCURSEL, 0, 0);
+    SendDlgItemMessageA(dialog, 1009, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("1920x1080x16"));
+    SendDlgItemMessageA(dialog, 1009, CB_SETCURSEL, 0, 0);
+    EnableWindow(GetDlgItem(dialog, 1009), FALSE);
+    pump(dialog);
+    return dialog;
+  }
+  // A control's rectangle in the dialog's client area.
+  RECT rectOf(HWND dialog, int id) {
+    RECT r;
+    GetWindowRect(GetDlgItem(dialog, id), &r);
+    POINT a{r.left, r.top}, b{r.right, r.bottom};
+    ScreenToClient(dialog, &a);
+    ScreenToClient(dialog, &b);
+    return RECT{a.x, a.y, b.x, b.y};
+  }
+  void save(const Picture& picture, const char* name) {
+    std::string path = (std::filesystem::current_path() / name).string();
+    EXPECT_TRUE(platform::testing::writePng(path, picture)) << path;
+  }
+};
+
+TEST_F(LookTest, SetupDialogClosed) {
+  HWND dialog = openFilled();
+  Picture p = clientPicture(dialog);
+  save(p, "setup_dialog.png");
+  EXPECT_EQ(p.at(1, 1), kFace);
+
+  // "Запуск" has the focus: the black default frame; "Выход" only its white bevel.
+  RECT launch = rectOf(dialog, 1004), exit = rectOf(dialog, 1005);
+  EXPECT_EQ(p.at(launch.left, launch.top), kBlack);
+  EXPECT_EQ(p.at(exit.left, exit.top), kWhite);
+  EXPECT_EQ(p.at(exit.right - 1, exit.bottom - 1), 0x404040u);
+
+  // The ticked check box shows its mark, the clear one a white box.
+  RECT hardware = rectOf(dialog, 1006), light = rectOf(dialog, 1007);
+  int boxTop = (hardware.bottom - hardware.top - 13) / 2;
+  EXPECT_EQ(p.at(hardware.left + 2 + 1 + 2, hardware.top + boxTop + 2 + 1 + 6), kBlack);
+  EXPECT_EQ(p.at(light.left + 2 + 1 + 2, light.top + boxTop + 2 + 1 + 6), kWhite);
+
+  // An enabled list field is white, a disabled one face-coloured.
+  RECT devices = rectOf(dialog, 1000), modes = rectOf(dialog, 1009);
+  EXPECT_EQ(p.at(devices.right - 24, devices.top + 3), kWhite);
+  EXPECT_EQ(p.at(modes.right - 24, modes.top + 3), kFace);
+}
+
+TEST_F(LookTest, OpenListLiesOverTheCheckBoxes) {
+  HWND dialog = openFilled();
+  RECT devices = rectOf(dialog, 1000), hardware = rectOf(dialog, 1006);
+  int itemHeight = static_cast<int>(SendDlgItemMessageA(dialog, 1000, CB_GETITEMHEIGHT, 0, 0));
   click(dialog, centreOf(dialog, 1000));
-  ASSERT_TRUE(platform::testing::writePng("/tmp/setup_dialog_open.png", platform::testing::clientPicture(dialog)));
+  // The programs's reaction to the drop-down repaints the check boxes under the list.
+  SendDlgItemMessageA(dialog, 1006, BM_SETCHECK, 0, 0);
+  pump(dialog);
+  Picture open = clientPicture(dialog);
+  save(open, "setup_dialog_open.png");
+  int rowY = devices.bottom + 1 + itemHeight / 2;
+  EXPECT_EQ(open.at(devices.left + 1, rowY), kHighlight);
+  EXPECT_EQ(open.at(devices.left + 1, rowY + itemHeight), kWhite);
+  EXPECT_EQ(open.at(devices.left, rowY), kBlack);
+  // Closed, what lay beneath shows again.
+  key(dialog, platform::testing::Escape);
+  Picture closed = clientPicture(dialog);
+  EXPECT_EQ(closed.at(devices.left + 1, rowY + itemHeight), kFace);
+  EXPECT_EQ(closed.at(hardware.left + 4, hardware.top + (hardware.bottom - hardware.top) / 2), kWhite);
 }
 
 }  // namespace
