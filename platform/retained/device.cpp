@@ -1,0 +1,127 @@
+// Devices: the RGB and ramp software devices over a back buffer.
+#include "platform/retained/device.h"
+
+#include <algorithm>
+#include <new>
+
+#include "platform/core/instruments.h"
+#include "platform/ddraw/direct3d.h"
+#include "platform/ddraw/surface.h"
+
+namespace retained {
+
+Device::Device(IDirectDrawSurface* backBuffer, bool ramp)
+    : RefCounted("IDirect3DRMDevice3"), backBuffer_(backBuffer), ramp_(ramp) {
+  backBuffer_->AddRef();
+}
+
+Device::~Device() {
+  core::releaseAndClear(immediate_);
+  core::releaseAndClear(backBuffer_);
+}
+
+HRESULT Device::QueryInterface(REFIID riid, void** object) {
+  if (riid == IID_IUnknown || riid == IID_IDirect3DRMDevice3)
+    return core::answerInterface(static_cast<IDirect3DRMDevice3*>(this), object);
+  if (riid == IID_IDirect3DRMWinDevice)
+    return core::answerInterface(static_cast<IDirect3DRMWinDevice*>(this), object);
+  return core::refuseInterface(object);
+}
+
+HRESULT Device::GetDirect3DDevice2(IDirect3DDevice2** device) {
+  if (!device) return D3DRMERR_BADVALUE;
+  *device = nullptr;
+  if (!immediate_) immediate_ = ddraw::createDirect3DDevice2();
+  if (!immediate_) return D3DRMERR_BADALLOC;
+  immediate_->AddRef();
+  *device = immediate_;
+  return D3DRM_OK;
+}
+
+HRESULT Device::SetQuality(D3DRMRENDERQUALITY quality) {
+  if ((quality & D3DRMSHADE_MASK) > D3DRMSHADE_PHONG || (quality & D3DRMLIGHT_MASK) > D3DRMLIGHT_ON ||
+      (quality & D3DRMFILL_MASK) > D3DRMFILL_SOLID ||
+      (quality & ~(D3DRMSHADE_MASK | D3DRMLIGHT_MASK | D3DRMFILL_MASK)))
+    return D3DRMERR_BADVALUE;
+  quality_ = quality;
+  return D3DRM_OK;
+}
+
+HRESULT Device::SetTextureQuality(D3DRMTEXTUREQUALITY quality) {
+  if (quality > D3DRMTEXTURE_LINEARMIPLINEAR) return D3DRMERR_BADVALUE;
+  textureQuality_ = quality;
+  return D3DRM_OK;
+}
+
+HRESULT Device::SetRenderMode(DWORD flags) {
+  constexpr DWORD kKnown = D3DRMRENDERMODE_BLENDEDTRANSPARENCY | D3DRMRENDERMODE_SORTEDTRANSPARENCY |
+                           D3DRMRENDERMODE_LIGHTINMODELSPACE | D3DRMRENDERMODE_VIEWDEPENDENTSPECULAR;
+  if (flags & ~kKnown) return D3DRMERR_BADVALUE;
+  renderMode_ = flags;
+  return D3DRM_OK;
+}
+
+HRESULT Device::SetShades(DWORD shades) {
+  if (shades < 1) return D3DRMERR_BADVALUE;
+  shades_ = shades;
+  return D3DRM_OK;
+}
+
+HRESULT Device::SetDither(BOOL dither) {
+  dither_ = dither != FALSE;
+  return D3DRM_OK;
+}
+
+DWORD Device::GetWidth() {
+  core::PixelBuffer pixels;
+  return ddraw::surfacePixels(backBuffer_, &pixels) ? static_cast<DWORD>(pixels.width) : 0;
+}
+
+DWORD Device::GetHeight() {
+  core::PixelBuffer pixels;
+  return ddraw::surfacePixels(backBuffer_, &pixels) ? static_cast<DWORD>(pixels.height) : 0;
+}
+
+// Render leaves the finished picture in the back buffer; presenting it is the caller's Blt
+// or Flip.
+HRESULT Device::Update() { return D3DRM_OK; }
+
+// The picture stays in the back buffer; the next frame's Blt shows it again.
+HRESULT Device::HandlePaint(HDC) { return D3DRM_OK; }
+HRESULT Device::HandleActivate(WORD) { return D3DRM_OK; }
+
+bool Device::target(RenderTarget* out) {
+  if (!ddraw::surfacePixels(backBuffer_, &out->color) || !out->color.pixels) return false;
+  ddraw::DepthBuffer depth;
+  if (ddraw::attachedDepth(backBuffer_, &depth) && depth.memory &&
+      (depth.depthBits == 16 || depth.depthBits == 24 || depth.depthBits == 32) &&
+      depth.width >= out->color.width && depth.height >= out->color.height) {
+    out->depth = {depth.memory, depth.width, depth.height, depth.pitch, depth.depthBits, depth.bytesPerDepth};
+    return true;
+  }
+  const std::size_t cells = static_cast<std::size_t>(out->color.width) * static_cast<std::size_t>(out->color.height);
+  if (privateDepth_.size() != cells * 2) privateDepth_.assign(cells * 2, 0xFF);
+  out->depth = {privateDepth_.data(), out->color.width, out->color.height, out->color.width * 2, 16, 2};
+  return true;
+}
+
+Device* Device::from(IDirect3DRMDevice3* device) { return dynamic_cast<Device*>(device); }
+
+D3DRMRENDERQUALITY lowerQuality(D3DRMRENDERQUALITY a, D3DRMRENDERQUALITY b) {
+  auto low = [&](DWORD mask) { return std::min(a & mask, b & mask); };
+  return low(D3DRMSHADE_MASK) | low(D3DRMLIGHT_MASK) | low(D3DRMFILL_MASK);
+}
+
+HRESULT createDevice(GUID* guid, IDirectDraw*, IDirectDrawSurface* backBuffer, DWORD, IDirect3DRMDevice3** device) {
+  bool ramp = false;
+  if (guid && *guid == IID_IDirect3DRampDevice) ramp = true;
+  else if (guid && *guid != IID_IDirect3DRGBDevice) return D3DRMERR_BADDEVICE;
+  core::PixelBuffer pixels;
+  if (!ddraw::surfacePixels(backBuffer, &pixels)) return D3DRMERR_BADVALUE;
+  Device* d = new (std::nothrow) Device(backBuffer, ramp);
+  if (!d) return D3DRMERR_BADALLOC;
+  *device = d;
+  return D3DRM_OK;
+}
+
+}  // namespace retained

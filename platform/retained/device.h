@@ -1,0 +1,73 @@
+// The retained-mode device: a back buffer (and its z-buffer) the viewports draw into, with
+// the device's quality, texture quality, render mode, shades and dither.
+//
+//   Device* d = Device::from(viewport.device());
+//   RenderTarget t;
+//   if (d && d->target(&t)) ... t.color, t.depth   // fetched anew each frame: Flip moves memory
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/d3drm.h"
+#include "platform/ddraw.h"
+#include "platform/raster/raster.h"
+#include "platform/retained/objects.h"
+
+namespace retained {
+
+struct RenderTarget {
+  core::PixelBuffer color;
+  raster::DepthBuffer depth;  // bits null when there is none
+};
+
+class Device final : public IDirect3DRMDevice3, public IDirect3DRMWinDevice, public core::RefCounted {
+ public:
+  Device(IDirectDrawSurface* backBuffer, bool ramp);
+  ~Device() override;
+  HRESULT QueryInterface(REFIID riid, void** object) override;
+  LUMIVEX_REFCOUNTED
+
+  HRESULT GetDirect3DDevice2(IDirect3DDevice2** device) override;
+  HRESULT SetQuality(D3DRMRENDERQUALITY quality) override;
+  D3DRMRENDERQUALITY GetQuality() override { return quality_; }
+  HRESULT SetTextureQuality(D3DRMTEXTUREQUALITY quality) override;
+  D3DRMTEXTUREQUALITY GetTextureQuality() override { return textureQuality_; }
+  HRESULT SetRenderMode(DWORD flags) override;
+  DWORD GetRenderMode() override { return renderMode_; }
+  HRESULT SetShades(DWORD shades) override;
+  DWORD GetShades() override { return shades_; }
+  HRESULT SetDither(BOOL dither) override;
+  BOOL GetDither() override { return dither_ ? TRUE : FALSE; }
+  DWORD GetWidth() override;
+  DWORD GetHeight() override;
+  D3DCOLORMODEL GetColorModel() override { return ramp_ ? D3DCOLOR_MONO : D3DCOLOR_RGB; }
+  HRESULT Update() override;
+
+  HRESULT HandlePaint(HDC dc) override;
+  HRESULT HandleActivate(WORD state) override;
+
+  bool ramp() const { return ramp_; }
+  bool dither() const { return dither_; }
+  // The back buffer's pixels and depth now; a private 16-bit depth buffer stands in when
+  // the surface has none we can use. False when the surface has no pixels to draw into.
+  bool target(RenderTarget* out);
+
+  static Device* from(IDirect3DRMDevice3* device);
+
+ private:
+  IDirectDrawSurface* backBuffer_;  // a reference
+  IDirect3DDevice2* immediate_ = nullptr;  // a reference, made on first request
+  bool ramp_;
+  D3DRMRENDERQUALITY quality_ = D3DRMRENDER_FLAT;
+  D3DRMTEXTUREQUALITY textureQuality_ = D3DRMTEXTURE_NEAREST;
+  DWORD renderMode_ = 0;
+  DWORD shades_ = 32;
+  bool dither_ = true;
+  std::vector<std::uint8_t> privateDepth_;
+};
+
+// Lower of two qualities, field by field (shade, light, fill).
+D3DRMRENDERQUALITY lowerQuality(D3DRMRENDERQUALITY a, D3DRMRENDERQUALITY b);
+
+}  // namespace retained

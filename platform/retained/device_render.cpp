@@ -1,0 +1,235 @@
+// A viewport's Clear and Render: the frame walk, lighting and the hand-over to the
+// rasterizer. Opaque faces are drawn as they are met; translucent ones are kept aside and
+// drawn after, depth-tested but not depth-written (in scene order, or back to front with
+// sorted transparency).
+#include <algorithm>
+#include <numeric>
+
+#include "platform/retained/device.h"
+#include "platform/retained/lighting.h"
+
+namespace retained {
+
+namespace {
+
+raster::Rect rectOf(const Viewport& v) {
+  return {static_cast<int>(v.x()), static_cast<int>(v.y()), static_cast<int>(v.width()),
+          static_cast<int>(v.height())};
+}
+
+class SceneRenderer {
+ public:
+  SceneRenderer(Viewport& viewport, Device& device, const RenderTarget& target)
+      : viewport_(viewport), device_(device), view_(viewport.viewMatrix()) {
+    raster_.setTarget(target.color, target.depth.bits ? &target.depth : nullptr);
+    raster_.setViewport(rectOf(viewport));
+    lights_ = gatherLights(*viewport.camera()->root(), *viewport.camera(), device.GetRenderMode());
+  }
+
+  void visit(Frame& frame) {
+    const Matrix4 world = frame.world();
+    for (IUnknown* visual : frame.visuals()) {
+      if (Mesh* mesh = asMesh(visual)) {
+        drawGroups(mesh->vertices(), mesh->groups(), world);
+      } else if (MeshBuilder* builder = asMeshBuilder(visual)) {
+        drawBuilder(*builder, world);
+      }
+    }
+    for (Frame* child : frame.children()) visit(*child);
+  }
+
+  void finish() {
+    std::vector<std::size_t> order(deferred_.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    if (device_.GetRenderMode() & D3DRMRENDERMODE_SORTEDTRANSPARENCY)
+      std::stable_sort(order.begin(), order.end(),
+                       [&](std::size_t a, std::size_t b) { return deferred_[a].depth > deferred_[b].depth; });
+    int current = -1;
+    for (std::size_t i : order) {
+      const Deferred& d = deferred_[i];
+      if (d.state != current) raster_.setState(states_[static_cast<std::size_t>(d.state)]), current = d.state;
+      raster_.drawPolygon(pool_.data() + d.first, identity(d.count), d.count);
+    }
+  }
+
+ private:
+  struct Deferred {
+    std::size_t first;
+    int count;
+    int state;
+    float depth;  // mean W, which grows with camera depth
+  };
+
+  const std::uint32_t* identity(int n) {
+    while (static_cast<int>(identity_.size()) < n) identity_.push_back(static_cast<std::uint32_t>(identity_.size()));
+    return identity_.data();
+  }
+
+  // A builder drawn as a visual: each corner its own vertex, one group per face, at the
+  // lower of the builder's and the device's quality.
+  void drawBuilder(const MeshBuilder& builder, const Matrix4& world) {
+    std::vector<MeshVertex> vertices;
+    std::vector<MeshGroup> groups;
+    const auto& positions = builder.positions();
+    const auto& normals = builder.normals();
+    const auto& uvs = builder.texCoords();
+    const D3DRMRENDERQUALITY quality = lowerQuality(builder.quality(), device_.GetQuality());
+    for (const Face& face : builder.faces()) {
+      MeshGroup g;
+      g.color = face.color;
+      g.texture = face.texture;
+      g.material = face.material;
+      g.quality = quality;
+      g.faceFirst.push_back(0);
+      g.faceCount.push_back(static_cast<std::uint32_t>(face.corners.size()));
+      const Vec3 flat = faceNormal(positions, face);
+      for (const Corner& c : face.corners) {
+        MeshVertex v;
+        v.position = positions[c.vertex];
+        v.normal = c.normal != kNoNormal ? normalized(normals[c.normal]) : flat;
+        v.uv = c.vertex < uvs.size() ? uvs[c.vertex] : TexCoord{};
+        g.corners.push_back(static_cast<std::uint32_t>(vertices.size()));
+        vertices.push_back(v);
+      }
+      groups.push_back(std::move(g));
+    }
+    drawGroups(vertices, groups, world);
+  }
+
+  void drawGroups(const std::vector<MeshVertex>& vertices, const std::vector<MeshGroup>& groups,
+                  const Matrix4& world) {
+    const std::size_t n = vertices.size();
+    worldPoints_.resize(n);
+    worldNormals_.resize(n);
+    clip_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      worldPoints_[i] = transformPoint(vertices[i].position, world);
+      worldNormals_[i] = normalized(transformDirection(vertices[i].normal, world));
+      Vec4 c = viewport_.project(transformPoint(worldPoints_[i], view_));
+      clip_[i] = {c.x, c.y, c.z, c.w, 1, 1, 1, 1, vertices[i].uv.u, vertices[i].uv.v};
+    }
+    for (const MeshGroup& group : groups) drawGroup(vertices, group);
+  }
+
+  void drawGroup(const std::vector<MeshVertex>& vertices, const MeshGroup& group) {
+    const D3DRMRENDERQUALITY q = group.quality;
+    const bool flat = (q & D3DRMSHADE_MASK) == D3DRMSHADE_FLAT;
+    const DWORD fill = q & D3DRMFILL_MASK;
+
+    SurfaceLook look;
+    look.face = faceColor(group.color);
+    look.material = group.material.get();
+    look.lit = (q & D3DRMLIGHT_MASK) == D3DRMLIGHT_ON;
+    look.textured = static_cast<bool>(group.texture);
+    look.ramp = device_.ramp();
+    look.shades = group.texture ? group.texture->shades() : device_.GetShades();
+
+    raster::State state;
+    state.shade = flat ? raster::Shade::Flat : raster::Shade::Gouraud;
+    state.fill = fill == D3DRMFILL_POINTS      ? raster::Fill::Points
+                 : fill == D3DRMFILL_WIREFRAME ? raster::Fill::Wireframe
+                                               : raster::Fill::Solid;
+    state.cullBack = true;
+    state.texture = group.texture ? &group.texture->mipChain() : nullptr;
+    state.filter = static_cast<raster::Filter>(std::min<DWORD>(device_.GetTextureQuality(), 5));
+    state.dither = device_.dither();
+    const bool translucent =
+        look.face.a < 1.0f && (device_.GetRenderMode() & D3DRMRENDERMODE_BLENDEDTRANSPARENCY);
+    state.blend = translucent;
+    state.depthWrite = !translucent;
+
+    int stateIndex = -1;
+    if (translucent) {
+      states_.push_back(state);
+      stateIndex = static_cast<int>(states_.size()) - 1;
+    } else {
+      raster_.setState(state);
+    }
+
+    // Gouraud colours once per vertex of the group.
+    if (!flat) {
+      ++stamp_;
+      if (litStamp_.size() < vertices.size()) litStamp_.resize(vertices.size(), 0), lit_.resize(vertices.size());
+    }
+    for (std::size_t k = 0; k < group.faceFirst.size(); ++k) {
+      const std::uint32_t* corners = group.corners.data() + group.faceFirst[k];
+      const int count = static_cast<int>(group.faceCount[k]);
+      face_.resize(static_cast<std::size_t>(count));
+      Color faceLit;
+      if (flat) {
+        Vec3 normal{}, centre{};
+        const Vec3 p0 = worldPoints_[corners[0]];
+        for (int i = 0; i < count; ++i) centre = centre + worldPoints_[corners[i]];
+        for (int i = 1; i + 1 < count; ++i)
+          normal = normal + cross(worldPoints_[corners[i]] - p0, worldPoints_[corners[i + 1]] - p0);
+        faceLit = lightVertex(lights_, look, centre * (1.0f / static_cast<float>(count)), normalized(normal));
+      }
+      float depth = 0;
+      for (int i = 0; i < count; ++i) {
+        const std::uint32_t id = corners[i];
+        Color c = faceLit;
+        if (!flat) {
+          if (litStamp_[id] != stamp_) {
+            lit_[id] = lightVertex(lights_, look, worldPoints_[id], worldNormals_[id]);
+            litStamp_[id] = stamp_;
+          }
+          c = lit_[id];
+        }
+        raster::Vertex v = clip_[id];
+        v.r = c.r, v.g = c.g, v.b = c.b, v.a = c.a;
+        face_[static_cast<std::size_t>(i)] = v;
+        depth += v.w;
+      }
+      if (translucent) {
+        deferred_.push_back({pool_.size(), count, stateIndex, depth / static_cast<float>(count)});
+        pool_.insert(pool_.end(), face_.begin(), face_.end());
+      } else {
+        raster_.drawPolygon(face_.data(), identity(count), count);
+      }
+    }
+  }
+
+  Viewport& viewport_;
+  Device& device_;
+  Matrix4 view_;
+  LightSet lights_;
+  raster::Rasterizer raster_;
+  std::vector<Vec3> worldPoints_, worldNormals_;
+  std::vector<raster::Vertex> clip_, face_, pool_;
+  std::vector<Color> lit_;
+  std::vector<unsigned> litStamp_;
+  unsigned stamp_ = 0;
+  std::vector<raster::State> states_;
+  std::vector<Deferred> deferred_;
+  std::vector<std::uint32_t> identity_;
+};
+
+}  // namespace
+
+HRESULT clearViewport(Viewport& viewport, DWORD flags) {
+  Device* device = Device::from(viewport.device());
+  if (!device) return D3DRMERR_BADDEVICE;
+  RenderTarget target;
+  if (!device->target(&target)) return D3DRM_OK;
+  const raster::Rect rect = rectOf(viewport);
+  if (flags & D3DRMCLEAR_TARGET)
+    raster::clearColor(target.color, rect, viewport.camera()->root()->background() & 0xFFFFFFu);
+  if (flags & D3DRMCLEAR_ZBUFFER) raster::clearDepth(target.depth, rect);
+  return D3DRM_OK;
+}
+
+HRESULT renderViewport(Viewport& viewport, Frame& frame) {
+  Device* device = Device::from(viewport.device());
+  if (!device) return D3DRMERR_BADDEVICE;
+  RenderTarget target;
+  if (!device->target(&target)) return D3DRM_OK;
+  SceneRenderer renderer(viewport, *device, target);
+  renderer.visit(frame);
+  renderer.finish();
+  return D3DRM_OK;
+}
+
+// Drawing goes straight into the back buffer, so there is nothing to mark.
+HRESULT forceUpdateViewport(Viewport&, DWORD, DWORD, DWORD, DWORD) { return D3DRM_OK; }
+
+}  // namespace retained
