@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <limits>
 #include <string>
 
@@ -14,6 +16,7 @@ struct Fit {
   float size;
   float factor;  // 0: no Scale call
 };
+void PrintTo(const Fit& c, std::ostream* out) { *out << c.name; }
 
 class FitToSizeTest : public testing::TestWithParam<Fit> {};
 

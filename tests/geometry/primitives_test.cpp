@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <functional>
 #include <string>
@@ -35,6 +37,7 @@ struct Probe {
   D3DVECTOR position;
   D3DVECTOR normal;
 };
+void PrintTo(const Probe& c, std::ostream* out) { *out << c.name; }
 
 class ProbeTest : public testing::TestWithParam<Probe> {};
 
@@ -98,6 +101,7 @@ struct Count {
   int segments;
   std::size_t records;
 };
+void PrintTo(const Count& c, std::ostream* out) { *out << c.name; }
 
 class RecordCountTest : public testing::TestWithParam<Count> {};
 
@@ -184,6 +188,7 @@ struct Facing {
   const char* name;
   Call call;
 };
+void PrintTo(const Facing& c, std::ostream* out) { *out << c.name; }
 
 class FacingTest : public testing::TestWithParam<Facing> {};
 

@@ -2,6 +2,8 @@
 // and the normals the builder generates for the cube.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -42,6 +44,7 @@ struct Counted {
   int vertices;
   int faces;
 };
+void PrintTo(const Counted& c, std::ostream* out) { *out << c.name; }
 
 class RuntimeCountTest : public RuntimeBuilderTest, public testing::WithParamInterface<Counted> {};
 
@@ -67,6 +70,7 @@ struct Sized {
   float size;
   D3DVECTOR max;  // the box is symmetric about the origin
 };
+void PrintTo(const Sized& c, std::ostream* out) { *out << c.name; }
 
 class RuntimeFitTest : public RuntimeBuilderTest, public testing::WithParamInterface<Sized> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -29,6 +31,7 @@ struct Solid {
   std::size_t triangles;
   std::vector<Piece> pieces;
 };
+void PrintTo(const Solid& c, std::ostream* out) { *out << c.name; }
 
 std::vector<Piece> spherePieces(std::size_t fan, std::size_t band, int bands) {
   std::vector<Piece> pieces{{D3DRMVERTEX_FAN, fan}};

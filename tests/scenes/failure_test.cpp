@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -36,6 +38,7 @@ struct Fault {
   const char* call;  // the failing call as the module spells it
   std::vector<DWORD> left;  // visuals on each frame left under DemoRoot
 };
+void PrintTo(const Fault& c, std::ostream* out) { *out << c.name; }
 
 class InjectedFaultTest : public SceneFixture, public testing::WithParamInterface<Fault> {};
 

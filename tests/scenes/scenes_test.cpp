@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@ struct SceneCase {
   int scene;
   std::vector<Placed> objects;  // in build order
 };
+void PrintTo(const SceneCase& c, std::ostream* out) { *out << c.name; }
 
 D3DRMBOX around(D3DVECTOR centre, D3DVECTOR half) {
   return {{centre.x - half.x, centre.y - half.y, centre.z - half.z}, {centre.x + half.x, centre.y + half.y, centre.z + half.z}};
@@ -102,6 +105,7 @@ struct WrapProbe {
   float u, v;
   bool checkU;
 };
+void PrintTo(const WrapProbe& c, std::ostream* out) { *out << c.name; }
 
 class WrapProbeTest : public TextureSceneTest, public testing::WithParamInterface<WrapProbe> {};
 
@@ -123,7 +127,9 @@ TEST_P(WrapProbeTest, VertexGetsTheWrapsCoordinates) {
         std::fabs(position.z - p.model.z) > 1e-3)
       continue;
     ++matched;
-    if (p.checkU) EXPECT_NEAR(u, p.u, 1e-3) << "vertex " << i;
+    if (p.checkU) {
+      EXPECT_NEAR(u, p.u, 1e-3) << "vertex " << i;
+    }
     EXPECT_NEAR(v, p.v, 1e-3) << "vertex " << i;
   }
   drop(mesh);
