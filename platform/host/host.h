@@ -115,6 +115,11 @@ void clearScriptedEvents();
 // ---- cursor ----------------------------------------------------------------------------
 
 void showCursor(bool show);
+// False where the host cannot move the pointer (Wayland): relative mode stands in there.
+bool canWarpPointer();
+// Relative mode: the pointer is hidden and held, motion keeps coming with a position
+// that warpMouse sets.
+void setRelativeMouse(bool on);
 // Moves the pointer to x, y of the window's client area (window 0: the screen).
 void warpMouse(int window, int x, int y);
 

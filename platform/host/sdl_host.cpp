@@ -323,6 +323,16 @@ void showCursor(bool show) {
   if (start()) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
 }
 
+bool canWarpPointer() {
+  if (!start()) return true;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return !(driver && std::strcmp(driver, "wayland") == 0);
+}
+
+void setRelativeMouse(bool on) {
+  if (start()) SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+}
+
 void warpMouse(int window, int x, int y) {
   if (!start()) return;
   State& s = state();

@@ -23,6 +23,7 @@ struct Input {
   bool altAlone = false;
   POINT cursor{0, 0};
   int cursorCounter = 0;
+  bool relativeMouse = false;
   HWND capture = nullptr;
   WPARAM buttons = 0;
   DWORD lastClickTime = 0;
@@ -91,6 +92,16 @@ void keyEvent(const host::Event& e) {
   if (!down) bits |= 1u << 31;
   UINT message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
   postInput(target, message, static_cast<WPARAM>(k.vk), static_cast<LPARAM>(bits));
+}
+
+// Where the pointer cannot be warped, a hidden cursor over the active window runs in
+// relative mode, so SetCursorPos still sets the position the next motion starts from.
+void updateRelativeMouse() {
+  Input& in = input();
+  bool want = in.cursorCounter < 0 && activeWindow() && !host::canWarpPointer();
+  if (want == in.relativeMouse) return;
+  in.relativeMouse = want;
+  host::setRelativeMouse(want);
 }
 
 WPARAM mouseKeys() {
@@ -206,9 +217,11 @@ void handleHostEvent(const host::Event& e) {
     }
     case EventType::FocusGained:
       if (top->visible()) activate(top, WA_ACTIVE);
+      updateRelativeMouse();
       break;
     case EventType::FocusLost:
       if (activeWindow() == top->handle) deactivateApp();
+      updateRelativeMouse();
       break;
     case EventType::Resized:
       if (top->fullScreen || top->minimized) break;
@@ -242,6 +255,7 @@ void handleHostEvent(const host::Event& e) {
 
 void resetInput() {
   Input& in = input();
+  if (in.relativeMouse) host::setRelativeMouse(false);
   in = Input{};
   host::showCursor(true);
 }
@@ -285,6 +299,7 @@ int WINAPI ShowCursor(BOOL show) {
   Input& in = input();
   in.cursorCounter += show ? 1 : -1;
   host::showCursor(in.cursorCounter >= 0);
+  updateRelativeMouse();
   core::journalLazy([&] { return std::string("ShowCursor ") + (show ? "1" : "0"); });
   return in.cursorCounter;
 }
