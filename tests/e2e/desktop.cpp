@@ -1,0 +1,206 @@
+#include "tests/e2e/desktop.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "tests/support/png.h"
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string capture(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+XServer::XServer(int width, int height) : width_(width), height_(height) {
+  // A display number of our own: the first one whose lock file is free.
+  for (int number = 70 + getpid() % 200; number < 1000; ++number) {
+    std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+    if (fs::exists(lock) || fs::exists("/tmp/.X11-unix/X" + std::to_string(number))) continue;
+    display_ = ":" + std::to_string(number);
+    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    pid_ = fork();
+    if (pid_ == 0) {
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 1);
+      dup2(null, 2);
+      execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-ac",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int i = 0; i < 100; ++i) {
+      if (fs::exists("/tmp/.X11-unix/X" + std::to_string(number))) return;
+      int status;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) break;  // lost a race for the number
+      std::this_thread::sleep_for(50ms);
+    }
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+  }
+}
+
+XServer::~XServer() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+std::string XServer::run(const std::string& command) const {
+  return capture("DISPLAY=" + display_ + " " + command + " 2>/dev/null");
+}
+
+std::uint32_t Screen::at(int x, int y) const {
+  const std::uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+  return (p[0] << 16) | (p[1] << 8) | p[2];
+}
+
+bool Screen::savePng(const std::string& path) const {
+  std::vector<std::uint32_t> xrgb(static_cast<size_t>(width) * height);
+  for (size_t i = 0; i < xrgb.size(); ++i) xrgb[i] = (rgb[i * 3] << 16) | (rgb[i * 3 + 1] << 8) | rgb[i * 3 + 2];
+  return testsupport::writePng(path, xrgb, width, height);
+}
+
+Program::Program(const XServer& server, const std::vector<std::string>& leaveOut) : server_(server) {
+  std::string pattern = (fs::temp_directory_path() / "lumivex-e2e-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) std::abort();
+  folder_ = pattern;
+  fs::copy(fs::path(LUMIVEX_STAGE_DIR) / "data", folder_ / "data", fs::copy_options::recursive);
+  for (const std::string& name : leaveOut) fs::remove(folder_ / "data" / name);
+}
+
+Program::~Program() {
+  if (pid_ > 0 && !exitCode_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  std::error_code ignored;
+  fs::remove_all(folder_, ignored);
+}
+
+void Program::start() {
+  pid_ = fork();
+  if (pid_ == 0) {
+    if (chdir(folder_.c_str()) != 0) _exit(126);
+    setenv("DISPLAY", server_.display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    execl(LUMIVEX_BINARY, "lumivex", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+}
+
+bool Program::running() {
+  if (pid_ <= 0 || exitCode_) return false;
+  int status;
+  if (waitpid(pid_, &status, WNOHANG) == pid_) {
+    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return false;
+  }
+  return true;
+}
+
+std::optional<int> Program::waitForExit(std::chrono::milliseconds timeout) {
+  auto end = std::chrono::steady_clock::now() + timeout;
+  while (running()) {
+    if (std::chrono::steady_clock::now() > end) return std::nullopt;
+    std::this_thread::sleep_for(20ms);
+  }
+  return exitCode_;
+}
+
+std::optional<std::string> Program::readFile(const std::string& name) const {
+  std::ifstream in(folder_ / name, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Program::writeFile(const std::string& name, const std::string& bytes) const {
+  std::ofstream(folder_ / name, std::ios::binary) << bytes;
+}
+
+std::vector<WindowInfo> Program::windows(const std::string& text) const {
+  // Children of the root with a title; xwininfo prints each as: 0xID "title": (...) WxH+X+Y +X+Y
+  std::vector<WindowInfo> found;
+  std::istringstream lines(server_.run("xwininfo -root -children"));
+  static const std::regex row(R"(^\s*(0x[0-9a-f]+) \"(.*)\": \(.*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s+\+(-?\d+)\+(-?\d+))");
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::smatch m;
+    if (!std::regex_search(line, m, row)) continue;
+    if (m[2].str().find(text) == std::string::npos) continue;
+    WindowInfo w;
+    w.id = m[1];
+    w.title = m[2];
+    w.width = std::stoi(m[3]);
+    w.height = std::stoi(m[4]);
+    w.x = std::stoi(m[7]);
+    w.y = std::stoi(m[8]);
+    if (w.width > 1 && w.height > 1) found.push_back(w);
+  }
+  return found;
+}
+
+std::optional<WindowInfo> Program::waitForWindow(const std::string& text, std::chrono::milliseconds timeout) const {
+  auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    auto found = windows(text);
+    if (!found.empty()) return found.front();
+    if (std::chrono::steady_clock::now() > end) return std::nullopt;
+    std::this_thread::sleep_for(100ms);
+  }
+}
+
+bool Program::waitForNoWindow(const std::string& text, std::chrono::milliseconds timeout) const {
+  auto end = std::chrono::steady_clock::now() + timeout;
+  while (!windows(text).empty()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(100ms);
+  }
+  return true;
+}
+
+void Program::key(const std::string& keys) const { server_.run("xdotool key --delay 60 " + keys); }
+void Program::keyDown(const std::string& key) const { server_.run("xdotool keydown " + key); }
+void Program::keyUp(const std::string& key) const { server_.run("xdotool keyup " + key); }
+
+void Program::moveMouse(int x, int y) const {
+  server_.run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
+}
+
+void Program::click(int x, int y) const {
+  server_.run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+}
+
+Screen Program::screenshot() const {
+  Screen screen;
+  screen.width = server_.width();
+  screen.height = server_.height();
+  std::string bytes = server_.run("import -window root -depth 8 rgb:-");
+  screen.rgb.assign(bytes.begin(), bytes.end());
+  screen.rgb.resize(static_cast<size_t>(screen.width) * screen.height * 3);
+  return screen;
+}
+
+}  // namespace e2e

@@ -1,0 +1,90 @@
+// A real X desktop for end-to-end tests: an Xvfb server, the built program started in a
+// scratch folder on it, xdotool for the keyboard and mouse, ImageMagick for the screen.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// Runs a shell command and returns what it printed on standard output.
+std::string capture(const std::string& command);
+
+class XServer {
+ public:
+  XServer(int width, int height);
+  ~XServer();
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  bool running() const { return pid_ > 0; }
+  const std::string& display() const { return display_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // A command run against this display.
+  std::string run(const std::string& command) const;
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+  int width_;
+  int height_;
+};
+
+struct Screen {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;  // 3 bytes a pixel, rows top to bottom
+
+  std::uint32_t at(int x, int y) const;  // 0xRRGGBB
+  bool savePng(const std::string& path) const;
+};
+
+struct WindowInfo {
+  std::string id;  // as xwininfo prints it, e.g. 0x200007
+  std::string title;
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+class Program {
+ public:
+  // A scratch folder holding the staged data/ (optionally without some files).
+  explicit Program(const XServer& server, const std::vector<std::string>& leaveOut = {});
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  const std::filesystem::path& folder() const { return folder_; }
+  void start();
+  bool running();
+  // The exit code, or nothing when the program did not end within the time.
+  std::optional<int> waitForExit(std::chrono::milliseconds timeout);
+  std::optional<std::string> readFile(const std::string& name) const;
+  void writeFile(const std::string& name, const std::string& bytes) const;
+
+  // Top-level windows whose title contains `text` (UTF-8).
+  std::vector<WindowInfo> windows(const std::string& text) const;
+  std::optional<WindowInfo> waitForWindow(const std::string& text, std::chrono::milliseconds timeout) const;
+  bool waitForNoWindow(const std::string& text, std::chrono::milliseconds timeout) const;
+
+  void key(const std::string& keys) const;       // xdotool key names, e.g. "Return", "alt+F4"
+  void keyDown(const std::string& key) const;
+  void keyUp(const std::string& key) const;
+  void moveMouse(int x, int y) const;             // screen coordinates
+  void click(int x, int y) const;
+  Screen screenshot() const;
+
+ private:
+  const XServer& server_;
+  std::filesystem::path folder_;
+  pid_t pid_ = -1;
+  std::optional<int> exitCode_;
+};
+
+}  // namespace e2e
