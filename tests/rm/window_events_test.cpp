@@ -29,7 +29,7 @@ bool updateRegionEmpty(HWND window) { return GetUpdateRect(window, nullptr, FALS
 
 // ---- the flag machine -------------------------------------------------------------------------
 
-enum class Event { SizeZeroWidth, SizeZeroHeight, SizeSame, SizeNew, ActivateApp0, ActivateApp1, PauseKey, OtherKey };
+enum class Event { SizeZeroWidth, SizeZeroHeight, SizeSame, SizeNew, SizeNewHeight, ActivateApp0, ActivateApp1, PauseKey, OtherKey };
 
 struct FlagCase {
   const char* name;
@@ -53,6 +53,7 @@ TEST_P(FlagMachine, FollowsTheEvents) {
       case Event::SizeZeroHeight: OnSize(SIZE_MINIMIZED, clientSize(kClientWidth, 0)); break;
       case Event::SizeSame: OnSize(SIZE_RESTORED, clientSize(RenderContext.width, RenderContext.height)); break;
       case Event::SizeNew: OnSize(SIZE_RESTORED, clientSize(RenderContext.width + 8, RenderContext.height)); break;
+      case Event::SizeNewHeight: OnSize(SIZE_RESTORED, clientSize(RenderContext.width, RenderContext.height - 1)); break;
       case Event::ActivateApp0: OnActivateApp(0); break;
       case Event::ActivateApp1: OnActivateApp(1); break;
       case Event::PauseKey: HandleInputMessage(window_, WM_KEYDOWN, VK_PAUSE, 0); break;
@@ -78,6 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         FlagCase{"ZeroHeightIsMinimised", 0, {E::SizeZeroHeight}, 1, 1, 0, false},
         FlagCase{"RestoreToTheOldSizeWithoutRebuild", 0, {E::SizeZeroWidth, E::SizeSame}, 1, 0, 0, false},
         FlagCase{"NewSizeRebuildsAndEndsThePause", 0, {E::PauseKey, E::SizeNew}, 1, 0, 0, true},
+        FlagCase{"NewHeightAloneRebuilds", 0, {E::SizeNewHeight}, 1, 0, 0, true},
         FlagCase{"RestoreToANewSizeRebuilds", 0, {E::SizeZeroHeight, E::SizeNew}, 1, 0, 0, true},
         FlagCase{"PauseSurvivesAMinimise", 0, {E::PauseKey, E::SizeZeroWidth, E::SizeSame}, 1, 0, 1, false},
         FlagCase{"DeactivationStops", 0, {E::ActivateApp0}, 0, 0, 0, false},
