@@ -325,5 +325,35 @@ TEST_F(Enumeration, FailedSwitchLeavesTheDesktopAsItWas) {
   EXPECT_EQ(before->IsLost(), DD_OK);  // no mode change, nothing lost
 }
 
+TEST_F(Enumeration, SwitchTheWindowSystemRefusesFails) {
+  Ref<IDirectDraw> dd;
+  open(dd, true);
+  DestroyWindow(window);  // nothing left to show the mode on
+  EXPECT_LT(dd->SetDisplayMode(640, 480, 16), 0);
+  DDSURFACEDESC mode{};
+  mode.dwSize = sizeof mode;
+  ASSERT_EQ(dd->GetDisplayMode(&mode), DD_OK);
+  EXPECT_EQ(mode.dwWidth, 800u);
+}
+
+TEST_F(Enumeration, ReleasingTheObjectGivesUpTheModeAndTheLevel) {
+  Ref<IDirectDrawSurface> kept;
+  {
+    Ref<IDirectDraw> dd;
+    open(dd, true);
+    ASSERT_EQ(dd->SetDisplayMode(320, 240, 32), DD_OK);
+    DDSURFACEDESC zd = depthDesc(8, 8, 16);
+    ASSERT_EQ(dd->CreateSurface(&zd, kept.out(), nullptr), DD_OK);
+  }
+  EXPECT_EQ(kept->IsLost(), DDERR_SURFACELOST);  // the mode changed back under it
+  Ref<IDirectDraw> next;
+  ASSERT_EQ(DirectDrawCreate(nullptr, next.out(), nullptr), DD_OK);
+  EXPECT_EQ(next->SetCooperativeLevel(window, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+  DDSURFACEDESC mode{};
+  mode.dwSize = sizeof mode;
+  ASSERT_EQ(next->GetDisplayMode(&mode), DD_OK);
+  EXPECT_EQ(mode.dwWidth, 800u);
+}
+
 }  // namespace
 }  // namespace ddraw_test
