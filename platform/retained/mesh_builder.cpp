@@ -1,6 +1,7 @@
 // Mesh builders: geometry from faces or triangle records, generated normals, appearance
 // per face, and the inspection calls.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -200,10 +201,12 @@ HRESULT MeshBuilder::GenerateNormals(D3DVALUE crease, DWORD flags) {
   std::vector<std::uint32_t> key(positions_.size());
   for (std::uint32_t i = 0; i < key.size(); ++i) key[i] = i;
   if (flags & D3DRMGENERATENORMALS_PRECOMPACT) {
-    std::map<std::tuple<float, float, float>, std::uint32_t> first;
+    // Compared by bit pattern (with -0 as 0), so NaN positions cannot upset the ordering.
+    auto bits = [](float f) { return f == 0 ? 0u : std::bit_cast<std::uint32_t>(f); };
+    std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>, std::uint32_t> first;
     for (std::uint32_t i = 0; i < key.size(); ++i) {
       Vec3 p = positions_[i];
-      key[i] = first.emplace(std::make_tuple(p.x, p.y, p.z), i).first->second;
+      key[i] = first.emplace(std::make_tuple(bits(p.x), bits(p.y), bits(p.z)), i).first->second;
     }
   }
 

@@ -64,6 +64,11 @@ TEST_F(LifetimeTest, DeleteChildFreesTheSubtreeWithItsVisualsAndLights) {
   DWORD count = 0;
   leaf->GetVisuals(&count, nullptr);
   EXPECT_EQ(count, 1u);
+  IDirect3DRMLightArray* lights = nullptr;
+  ASSERT_EQ(leaf->GetLights(&lights), D3DRM_OK);
+  EXPECT_EQ(lights->GetSize(), 1u);
+  lights->Release();
+  EXPECT_EQ(root->DeleteLight(light), D3DRMERR_NOTFOUND);
   for (IUnknown* p : std::initializer_list<IUnknown*>{mesh, builder, light, leaf, root}) p->Release();
 
   EXPECT_EQ(liveObjects("IDirect3DRMMesh"), 1);

@@ -150,6 +150,25 @@ TEST_F(MeshBuilderTest, UnweldedCubeStaysFlatWhateverTheCrease) {
     }
 }
 
+TEST_F(MeshBuilderTest, PrecompactSharesNormalsBetweenRecordsAtOnePosition) {
+  static const int order[6] = {0, 1, 2, 0, 3, 1};  // two triangles meeting along 0-1
+  D3DVECTOR p[4] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  std::vector<float> data;
+  for (int i : order) data.insert(data.end(), {p[i].x, p[i].y, p[i].z});
+  ASSERT_EQ(builder->AddTriangles(D3DRMVERTEX_LIST, 0, 6, data.data()), D3DRM_OK);
+  ASSERT_EQ(builder->GenerateNormals(0, D3DRMGENERATENORMALS_PRECOMPACT), D3DRM_OK);
+  const auto& b = inside();
+  // Faces (0,1,2) with normal (0,0,1) and (0,3,1) with normal (0,1,0): records 0 and 3 share.
+  const float k = 1 / std::sqrt(2.0f);
+  retained::Vec3 n0 = b.normals()[b.faces()[0].corners[0].normal];
+  retained::Vec3 n3 = b.normals()[b.faces()[1].corners[0].normal];
+  retained::Vec3 n2 = b.normals()[b.faces()[0].corners[2].normal];
+  EXPECT_TRUE(near3({n0.x, n0.y, n0.z}, 0, k, k));
+  EXPECT_TRUE(near3({n3.x, n3.y, n3.z}, 0, k, k));
+  EXPECT_TRUE(near3({n2.x, n2.y, n2.z}, 0, 0, 1));  // record 2 stands alone
+  EXPECT_EQ(builder->GetVertexCount(), 6);           // the vertex list is kept
+}
+
 TEST_F(MeshBuilderTest, AddFacesTakesVertexNormalPairsOffsetByEarlierCounts) {
   D3DVECTOR first[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
   DWORD plain[] = {3, 0, 2, 1, 0};

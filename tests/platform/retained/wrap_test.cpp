@@ -139,6 +139,43 @@ TEST_F(WrapTest, ApplyRelativeEqualsApplyOnTheMovedPoints) {
   for (auto* f : {object, reference, scene}) f->Release();
 }
 
+// The chrome plate's case: its mesh goes through its frame into the camera's coordinates,
+// normals included.
+TEST_F(WrapTest, ChromeRelativeTurnsNormalsWithTheFrame) {
+  IDirect3DRMFrame3* scene = frame();
+  IDirect3DRMFrame3* camera = frame(scene);
+  IDirect3DRMFrame3* plate = frame(scene);
+  plate->SetPosition(camera, 0, 0, 10);
+  IDirect3DRMMeshBuilder3* b = nullptr;
+  rm->CreateMeshBuilder(&b);
+  float data[] = {0, 0, 0, 0, 0, -1, 1, 0, 0, 0, 0, -1, 0, 1, 0, 0, 0, -1};
+  b->AddTriangles(D3DRMVERTEX_LIST, D3DRMFVF_NORMAL, 3, data);
+  IDirect3DRMMesh* mesh = nullptr;
+  b->CreateMesh(&mesh);
+  IDirect3DRMWrap* wrap = makeWrap({D3DRMWRAP_CHROME, {0, 0, 0}, {0, 1, 0}, {0, 0, -1}, 0, 0, -1, 1}, camera);
+  IDirect3DRMFrame* older = nullptr;
+  plate->QueryInterface(IID_IDirect3DRMFrame, reinterpret_cast<void**>(&older));
+
+  struct Case {
+    float tilt;  // about the plate's x axis
+    float v;
+  };
+  // Facing the camera the ray comes straight back (v = 0.5); tilted 45° it leaves along +y.
+  for (Case c : {Case{0, 0.5f}, Case{std::numbers::pi_v<float> / 4, 0}}) {
+    plate->AddRotation(D3DRMCOMBINE_BEFORE, 1, 0, 0, c.tilt);
+    ASSERT_EQ(wrap->ApplyRelative(older, mesh), D3DRM_OK);
+    D3DVALUE u, v;
+    D3DVECTOR p;
+    for (DWORD i = 0; i < 3; ++i) {
+      mesh->GetVertex(i, &p, nullptr, &u, &v);
+      if (p.x == 0 && p.y == 0) break;
+    }
+    EXPECT_NEAR(u, 0, 1e-5) << "tilt " << c.tilt;
+    EXPECT_NEAR(v, c.v, 1e-5) << "tilt " << c.tilt;
+  }
+  for (IUnknown* x : std::initializer_list<IUnknown*>{older, wrap, mesh, b, plate, camera, scene}) x->Release();
+}
+
 TEST_F(WrapTest, MeshVerticesTakeTheWrapToo) {
   IDirect3DRMMeshBuilder3* b = nullptr;
   rm->CreateMeshBuilder(&b);
