@@ -1,5 +1,6 @@
 // The classic look of the setup template, probed at chosen pixels. The pictures are also
 // written beside the test for a person to look at.
+#include <cstdio>
 #include <filesystem>
 
 #include "dialog_fixture.h"
@@ -85,6 +86,29 @@ TEST_F(LookTest, OpenListLiesOverTheCheckBoxes) {
   Picture closed = clientPicture(dialog);
   EXPECT_EQ(closed.at(devices.left + 1, rowY + itemHeight), kFace);
   EXPECT_EQ(closed.at(hardware.left + 4, hardware.top + (hardware.bottom - hardware.top) / 2), kWhite);
+}
+
+TEST_F(LookTest, LongModeListOpensAboveWithAScrollBar) {
+  HWND dialog = open();
+  char label[32];
+  for (int i = 0; i < 12; ++i) {
+    std::snprintf(label, sizeof label, "%dx%dx%d", 1600 - i * 80, 1200 - i * 60, 16 + 8 * (i % 3));
+    SendDlgItemMessageA(dialog, 1009, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(label));
+  }
+  SendDlgItemMessageA(dialog, 1009, CB_SETCURSEL, 0, 0);
+  click(dialog, centreOf(dialog, 1009));
+  Picture p = clientPicture(dialog);
+  save(p, "setup_dialog_modes.png");
+  RECT modes = rectOf(dialog, 1009);
+  // The list's bottom border lies just above the field; the scroll bar's up button is a
+  // raised bevel at the list's top right.
+  EXPECT_EQ(p.at(modes.left + 4, modes.top - 1), kBlack);
+  RECT dropped;
+  SendDlgItemMessageA(dialog, 1009, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+  POINT top{dropped.left, dropped.top};
+  ScreenToClient(dialog, &top);
+  EXPECT_EQ(p.at(modes.right - 1 - 16, top.y + 1), kWhite);
+  EXPECT_EQ(p.at(modes.right - 2, top.y + 16), 0x404040u);
 }
 
 }  // namespace
