@@ -77,6 +77,7 @@ TEST_F(FrameworkTest, FirstBuildMakesTheCommonSetUpAndTheRoot) {
   EXPECT_NEAR(cameraUp.y, 1.0f, 1e-6);
   EXPECT_NEAR(cameraUp.z, 0.0f, 1e-6);
   EXPECT_EQ(RenderContext.sceneFrame->GetSceneBackground() & 0x00FFFFFFu, 0x00201820u);
+  EXPECT_EQ(RenderContext.viewport->GetBack(), 10000.0f);
 }
 
 TEST_F(FrameworkTest, SwitchingKeepsOneOfEachLightAndTheMovedCamera) {

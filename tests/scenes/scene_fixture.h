@@ -1,4 +1,5 @@
-// A retained-mode object with a scene frame and a camera frame in RenderContext, run in a
+// A retained-mode object with a small RGB device, a scene frame, a camera frame and a
+// viewport in RenderContext, run in a
 // scratch folder whose data/ holds the texture bitmaps (all, or all but some), so the
 // scenes build against the real runtime and write debug.lst where a test can read it.
 #pragma once
@@ -15,11 +16,14 @@
 #include <vector>
 
 #include "diag/error_log.h"
+#include "platform/core/pixels.h"
 #include "platform/d3drm.h"
+#include "platform/ddraw/surface.h"
 #include "platform/testing.h"
 #include "rm/render_context.h"
 #include "scenes/scene_framework.h"
 #include "scenes/scenes.h"
+#include "tests/platform/ddraw/ddraw_fixture.h"
 
 #ifndef LUMIVEX_SOURCE_DIR
 #error "LUMIVEX_SOURCE_DIR names the repository root"
@@ -35,12 +39,13 @@ void drop(T*& reference) {
   reference = nullptr;
 }
 
-class SceneFixture : public testing::Test {
+class SceneFixture : public ddraw_test::SurfaceTest {
  protected:
   // Bitmaps left out of data/ for this test.
   virtual std::vector<std::string> missingBitmaps() const { return {}; }
 
   void SetUp() override {
+    ddraw_test::SurfaceTest::SetUp();
     CloseLog();
     platform::testing::resetInstruments();
     original_ = std::filesystem::current_path();
@@ -66,6 +71,22 @@ class SceneFixture : public testing::Test {
     ASSERT_NE(RenderContext.retainedMode, nullptr);
     ASSERT_EQ(RenderContext.retainedMode->CreateFrame(nullptr, &RenderContext.sceneFrame), D3DRM_OK);
     ASSERT_EQ(RenderContext.retainedMode->CreateFrame(RenderContext.sceneFrame, &RenderContext.cameraFrame), D3DRM_OK);
+
+    // The device and viewport the common set-up configures, over a small back buffer.
+    ASSERT_EQ(DirectDrawCreate(nullptr, &RenderContext.directDraw, nullptr), DD_OK);
+    RenderContext.directDraw->SetCooperativeLevel(window, DDSCL_NORMAL | DDSCL_FPUSETUP);
+    DDSURFACEDESC backDesc = ddraw_test::plainDesc(64, 48);  // in the scripted desktop's 32 bits
+    ASSERT_EQ(RenderContext.directDraw->CreateSurface(&backDesc, &RenderContext.backBuffer, nullptr), DD_OK);
+    DDSURFACEDESC depthDesc = ddraw_test::depthDesc(64, 48, 16);
+    ASSERT_EQ(RenderContext.directDraw->CreateSurface(&depthDesc, &RenderContext.zBuffer, nullptr), DD_OK);
+    RenderContext.backBuffer->AddAttachedSurface(RenderContext.zBuffer);
+    GUID rgb = IID_IDirect3DRGBDevice;
+    ASSERT_EQ(RenderContext.retainedMode->CreateDeviceFromSurface(&rgb, RenderContext.directDraw, RenderContext.backBuffer,
+                                                                  0, &RenderContext.device),
+              D3DRM_OK);
+    ASSERT_EQ(RenderContext.retainedMode->CreateViewport(RenderContext.device, RenderContext.cameraFrame, 0, 0, 64, 48,
+                                                         &RenderContext.viewport),
+              D3DRM_OK);
     SceneId = 0;
     commonSetUpDone = 0;
   }
@@ -77,6 +98,10 @@ class SceneFixture : public testing::Test {
     drop(RenderContext.viewport);
     drop(RenderContext.cameraFrame);
     drop(RenderContext.sceneFrame);
+    drop(RenderContext.device);
+    drop(RenderContext.zBuffer);
+    drop(RenderContext.backBuffer);
+    drop(RenderContext.directDraw);
     drop(RenderContext.retainedMode);
     // The chrome pair outlives scenes by design; each test starts without one.
     drop(ChromeWrap);
@@ -87,6 +112,8 @@ class SceneFixture : public testing::Test {
     CloseLog();
     std::filesystem::current_path(original_);
     std::filesystem::remove_all(scratch_);
+    RenderContext = {};
+    ddraw_test::SurfaceTest::TearDown();
   }
 
   // debug.lst as written so far (the log is closed first).
@@ -94,6 +121,20 @@ class SceneFixture : public testing::Test {
     CloseLog();
     std::ifstream in("debug.lst", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // One frame as the frame loop draws it: move, clear, render; the picture as 0xRRGGBB.
+  std::vector<std::uint32_t> render() {
+    RenderContext.sceneFrame->Move(1.0f);
+    RenderContext.viewport->Clear(D3DRMCLEAR_ALL);
+    RenderContext.viewport->Render(RenderContext.sceneFrame);
+    RenderContext.device->Update();
+    core::PixelBuffer target;
+    std::vector<std::uint32_t> out;
+    if (!ddraw::surfacePixels(RenderContext.backBuffer, &target)) return out;
+    for (int y = 0; y < target.height; ++y)
+      for (int x = 0; x < target.width; ++x) out.push_back(core::readPixel(target, x, y));
+    return out;
   }
 
   // Frames made since the fixture started, its scene and camera frames among them.

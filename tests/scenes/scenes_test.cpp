@@ -96,6 +96,45 @@ TEST_P(SceneContentTest, RootHoldsOneFramePerObjectEachWithOneMesh) {
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneContentTest, testing::ValuesIn(kScenes),
                          [](const testing::TestParamInfo<SceneCase>& info) { return std::string(info.param.name); });
 
+class PictureTest : public SceneFixture {
+ protected:
+  static int drawnPixels(const std::vector<std::uint32_t>& picture) {
+    int drawn = 0;
+    for (std::uint32_t p : picture) drawn += p != 0x201820u;
+    return drawn;
+  }
+};
+
+TEST_F(PictureTest, WireframeCubeIgnoresTheLights) {
+  ASSERT_EQ(BuildScene(), 1);
+  std::vector<std::uint32_t> lit = render();
+  ASSERT_GT(drawnPixels(lit), 0);
+  // Take every light away: the unlit lines must not change.
+  std::vector<IDirect3DRMLight*> ambient = lights(RenderContext.sceneFrame);
+  for (IDirect3DRMLight*& light : ambient) {
+    RenderContext.sceneFrame->DeleteLight(light);
+    drop(light);
+  }
+  std::vector<IDirect3DRMFrame3*> kids = children(RenderContext.sceneFrame);
+  for (IDirect3DRMFrame3* child : kids) {
+    std::vector<IDirect3DRMLight*> carried = lights(child);
+    for (IDirect3DRMLight*& light : carried) {
+      child->DeleteLight(light);
+      drop(light);
+    }
+  }
+  dropAll(kids);
+  EXPECT_EQ(render(), lit);
+}
+
+TEST_F(PictureTest, SolidsSceneStandsStill) {
+  SceneId = 1;
+  ASSERT_EQ(BuildScene(), 1);
+  std::vector<std::uint32_t> first = render();
+  EXPECT_GT(drawnPixels(first), 64 * 48 / 20);
+  EXPECT_EQ(render(), first);
+}
+
 class TextureSceneTest : public SceneFixture {};
 
 struct WrapProbe {
