@@ -1,14 +1,17 @@
-// Scene benchmark: each demo scene rendered headless through the rendering core, windowed
-// on a scripted 32-bit desktop, at 640x480, 1024x768 and 1920x1080.
+// Scene benchmark: each demo scene rendered headless through the rendering core at 640x480,
+// 1024x768 and 1920x1080: windowed on a scripted desktop of that depth (default 32 bits),
+// or full screen in a scripted display mode of each size.
 //
 //   SDL_VIDEODRIVER=dummy lumivex_bench [--seconds S] [--data DIR] [--device N]
+//                                       [--depth 16|24|32] [--fullscreen 1]
 //
 // Two measurements per case, one after the other on the same context:
 //   loop   the message loop as the program runs it: one PeekMessage pass, then RenderFrame;
 //          frames per second.
 //   split  the calls RenderFrame makes, made here in its order with a clock around each,
 //          so the frame's time divides into move (scene tick), clear, render (Render,
-//          ForceUpdate, device Update), text (the FPS overlay) and present (the Blt).
+//          ForceUpdate, device Update), text (the FPS overlay) and present (the Blt, or
+//          the Flip in full screen).
 // The data/ folder with the four bitmaps is looked up in DIR, ./data, or the staged
 // folder beside the build (../stage/data from this program).
 #include <unistd.h>
@@ -100,7 +103,8 @@ void timedFrame(Split& split) {
   POINT origin = {0, 0};
   ClientToScreen(c.window, &origin);
   OffsetRect(&client, origin.x, origin.y);
-  c.primary->Blt(&client, c.backBuffer, nullptr, DDBLT_WAIT, nullptr);
+  if (c.fullScreen != 0) c.primary->Flip(nullptr, DDFLIP_WAIT);
+  else c.primary->Blt(&client, c.backBuffer, nullptr, DDBLT_WAIT, nullptr);
   Clock::time_point t5 = Clock::now();
   auto ms = [](Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
@@ -132,10 +136,14 @@ int main(int argc, char** argv) {
   double seconds = 1.0;
   const char* dataArgument = nullptr;
   int deviceIndex = 0;
+  int depth = 32;
+  int fullScreen = 0;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atof(argv[i + 1]);
     else if (std::strcmp(argv[i], "--data") == 0) dataArgument = argv[i + 1];
     else if (std::strcmp(argv[i], "--device") == 0) deviceIndex = std::atoi(argv[i + 1]);
+    else if (std::strcmp(argv[i], "--depth") == 0) depth = std::atoi(argv[i + 1]);
+    else if (std::strcmp(argv[i], "--fullscreen") == 0) fullScreen = std::atoi(argv[i + 1]) != 0;
   }
   if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "dummy", 1);
 
@@ -151,9 +159,12 @@ int main(int argc, char** argv) {
   std::filesystem::current_path(scratch);
 
   pt::ScriptedDisplay display;
-  display.desktop = {1920, 1080, 32, 60};
-  display.resolutions = {{1920, 1080, 32, 60}, {1024, 768, 32, 60}, {640, 480, 32, 60}};
+  display.desktop = {1920, 1080, depth, 60};
+  display.resolutions = {{1920, 1080, depth, 60}, {1024, 768, depth, 60}, {640, 480, depth, 60}};
   pt::scriptDisplays({display});
+  pt::ScriptedDriver driver = pt::standardDriver();
+  driver.modes = {{1920, 1080, depth}, {1024, 768, depth}, {640, 480, depth}};
+  pt::scriptDrivers({driver});
   if (BuildDeviceCatalogue() != 1 || deviceIndex >= DeviceCatalogue.deviceCount) {
     std::fprintf(stderr, "no device %d in the catalogue\n", deviceIndex);
     return 2;
@@ -167,8 +178,8 @@ int main(int argc, char** argv) {
   windowClass.lpszClassName = "LumivexBench";
   if (!RegisterClassA(&windowClass)) return 2;
 
-  std::printf("device %d \"%s\", windowed, 32-bit desktop, %.1f s per measurement\n", deviceIndex,
-              DeviceCatalogue.devices[deviceIndex].name, seconds);
+  std::printf("device %d \"%s\", %s, %d bits, %.1f s per measurement\n", deviceIndex,
+              DeviceCatalogue.devices[deviceIndex].name, fullScreen ? "full screen" : "windowed", depth, seconds);
   std::printf("%-9s %-9s %9s | %8s %8s %8s %8s %8s %8s | split fps\n", "scene", "size", "loop fps", "move",
               "clear", "render", "text", "present", "ms/frame");
 
@@ -180,9 +191,17 @@ int main(int argc, char** argv) {
       HWND window = CreateWindowExA(0, "LumivexBench", "Lumivex", WS_POPUP, 0, 0, size[0], size[1], nullptr,
                                     nullptr, nullptr, nullptr);
       ShowWindow(window, SW_SHOW);
-      if (!window || SetUpRenderContext(window, 0, deviceIndex, 0) != 1) {
+      int modeIndex = 0;
+      const DeviceRecord& device = DeviceCatalogue.devices[deviceIndex];
+      for (int m = 0; m < device.modeCount; ++m)
+        if (device.modes[m].width == size[0] && device.modes[m].height == size[1] &&
+            device.modes[m].bitsPerPixel == depth)
+          modeIndex = m;
+      if (!window || SetUpRenderContext(window, fullScreen, deviceIndex, modeIndex) != 1 ||
+          RenderContext.width != size[0] || RenderContext.bitDepth != depth) {
         std::printf("%-9s %4dx%-4d set-up failed\n", kSceneNames[scene], size[0], size[1]);
         ++failures;
+        TearDownRenderContext();
         if (window) DestroyWindow(window);
         continue;
       }
