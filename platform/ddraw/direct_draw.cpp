@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <new>
+#include <string>
 
 #include "platform/core/instruments.h"
 #include "platform/ddraw/clipper.h"

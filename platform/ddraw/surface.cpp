@@ -129,8 +129,8 @@ HRESULT Surface::GetAttachedSurface(DDSCAPS* caps, IDirectDrawSurface** attached
   if (!caps || !attached) return DDERR_INVALIDPARAMS;
   *attached = nullptr;
   Surface* found = nullptr;
-  if (caps->dwCaps == DDSCAPS_BACKBUFFER || caps->dwCaps == DDSCAPS_FLIP) found = chainBack_;
-  else if (caps->dwCaps == DDSCAPS_ZBUFFER) found = depth_;
+  if (caps->dwCaps & DDSCAPS_ZBUFFER) found = depth_;
+  else if (caps->dwCaps & (DDSCAPS_BACKBUFFER | DDSCAPS_FLIP)) found = chainBack_;
   if (!found) return DDERR_NOTFOUND;
   found->AddRef();
   *attached = found;
