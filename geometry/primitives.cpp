@@ -84,6 +84,8 @@ int AddBand(IDirect3DRMMeshBuilder3* builder, D3DVECTOR* ringACentre, D3DVECTOR*
   long long n = UsableSegments(segments);
   if (n == 0) return 0;
 
+  // Two rings of n + 1 records must still be countable by AddTriangles.
+  if (2 * (n + 1) > 0xFFFFFFFFLL) return 0;
   PrimitiveVertex* records = new (std::nothrow) PrimitiveVertex[2 * (n + 1)];
   if (records == nullptr) return 0;
 

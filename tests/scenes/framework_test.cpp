@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "scene_fixture.h"
@@ -149,6 +151,36 @@ TEST_F(FrameworkTest, SecondBuildInARowDoesNotLeakTheFirstRoot) {
   EXPECT_EQ(kids.size(), 3u);
   dropAll(kids);
 }
+
+struct Silent {
+  const char* name;
+  const char* operation;
+  int nth;
+  int scene;
+};
+void PrintTo(const Silent& c, std::ostream* out) { *out << c.name; }
+
+class SilentFailureTest : public FrameworkTest, public testing::WithParamInterface<Silent> {};
+
+// The common set-up and the root are not checked: the build goes on, writes nothing, and
+// whatever was made is still released.
+TEST_P(SilentFailureTest, BuildGoesOnWithoutARecord) {
+  platform::testing::failCall(GetParam().operation, GetParam().nth, D3DRMERR_BADALLOC);
+  SceneId = GetParam().scene;
+  EXPECT_EQ(BuildScene(), 1);
+  platform::testing::clearFaults();
+  EXPECT_EQ(commonSetUpDone, 1);
+  EXPECT_TRUE(logBytes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommonSetUp, SilentFailureTest,
+    testing::Values(Silent{"AmbientLight", "IDirect3DRM3::CreateLightRGB", 1, 0},
+                    Silent{"DirectionalLight", "IDirect3DRM3::CreateLightRGB", 2, 0},
+                    Silent{"LightFrame", "IDirect3DRM3::CreateFrame", 1, 0},
+                    Silent{"RootOfTheCube", "IDirect3DRM3::CreateFrame", 2, 0},
+                    Silent{"RootOfTheWraps", "IDirect3DRM3::CreateFrame", 2, 3}),
+    [](const testing::TestParamInfo<Silent>& info) { return std::string(info.param.name); });
 
 class CycleTest : public FrameworkTest, public testing::WithParamInterface<int> {};
 
