@@ -287,12 +287,36 @@ int childCount(IDirect3DRMFrame3* frame) {
   return count;
 }
 
+// Meshes made and dropped, run by run: a scene's build makes its meshes (the cube 1, the
+// solids 3, the spheres 6) and its destruction drops them, so "-6 +1 -1 +6" reads: scene 2
+// destroyed, scene 0 built, destroyed, scene 2 built again.
+std::string meshTrace() {
+  std::string trace;
+  char sign = 0;
+  int run = 0;
+  auto flush = [&] {
+    if (run) trace += (trace.empty() ? "" : " ") + std::string(1, sign) + std::to_string(run);
+  };
+  for (const std::string& e : pt::journal()) {
+    char s = e == "Create IDirect3DRMMesh" ? '+' : e == "Destroy IDirect3DRMMesh" ? '-' : 0;
+    if (!s) continue;
+    if (s != sign) {
+      flush();
+      sign = s;
+      run = 0;
+    }
+    ++run;
+  }
+  flush();
+  return trace;
+}
+
 struct SwitchCase {
   const char* name;
   int startScene;
   std::vector<int> keys;
   int endScene;
-  bool rebuilt;
+  const char* meshes;
 };
 
 class SceneKeys : public CameraTest, public ::testing::WithParamInterface<SwitchCase> {};
@@ -309,19 +333,19 @@ TEST_P(SceneKeys, SwitchInTheirOrder) {
   ApplyCameraInput();
   pt::stopJournal();
   EXPECT_EQ(SceneId, c.endScene);
-  EXPECT_EQ(!journalWith({"Destroy IDirect3DRMFrame3"}).empty(), c.rebuilt);
-  EXPECT_EQ(!journalWith({"Create IDirect3DRMFrame3"}).empty(), c.rebuilt);
+  EXPECT_EQ(meshTrace(), c.meshes);
   // The camera, the light frame and one scene root: nothing piles up.
   EXPECT_EQ(childCount(RenderContext.sceneFrame), 3);
   EXPECT_NE(DemoRoot, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, SceneKeys,
-                         ::testing::Values(SwitchCase{"KeyOfTheShownSceneDoesNothing", 0, {'1'}, 0, false},
-                                           SwitchCase{"TwoShowsScene1", 0, {'2'}, 1, true},
-                                           SwitchCase{"OneShowsScene0", 2, {'1'}, 0, true},
-                                           SwitchCase{"TwoAndThreeEndOnScene2", 0, {'2', '3'}, 2, true},
-                                           SwitchCase{"OneAndThreeWhileScene2Rebuild2", 2, {'1', '3'}, 2, true}),
+                         ::testing::Values(SwitchCase{"KeyOfTheShownSceneDoesNothing", 0, {'1'}, 0, ""},
+                                           SwitchCase{"TwoShowsScene1", 0, {'2'}, 1, "-1 +3"},
+                                           SwitchCase{"OneShowsScene0", 2, {'1'}, 0, "-6 +1"},
+                                           SwitchCase{"TwoAndThreeEndOnScene2", 0, {'2', '3'}, 2, "-1 +3 -3 +6"},
+                                           SwitchCase{"OneAndThreeWhileScene2Rebuild2", 2, {'1', '3'}, 2,
+                                                      "-6 +1 -1 +6"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CameraTest, SceneSwitchLeavesTheCameraWhereItWas) {

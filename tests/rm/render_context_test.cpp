@@ -382,6 +382,14 @@ TEST_P(ZBufferChoice, DepthAndMemoryFollowTheDevice) {
     if (!fullScreen) {
       EXPECT_EQ(back.ddsCaps.dwCaps & (DDSCAPS_VIDEOMEMORY | DDSCAPS_SYSTEMMEMORY),
                 c.isHardware == 1 ? DDSCAPS_VIDEOMEMORY : DDSCAPS_SYSTEMMEMORY);
+    } else {
+      // The same flipping primary whatever the device.
+      DDSURFACEDESC primary{};
+      primary.dwSize = sizeof primary;
+      ASSERT_EQ(RenderContext.primary->GetSurfaceDesc(&primary), DD_OK);
+      const DWORD flipping = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_3DDEVICE;
+      EXPECT_EQ(primary.ddsCaps.dwCaps & flipping, flipping);
+      EXPECT_EQ(primary.ddsCaps.dwCaps & DDSCAPS_VIDEOMEMORY, 0u);
     }
     TearDownRenderContext();
   }
