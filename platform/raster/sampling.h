@@ -27,9 +27,10 @@ RASTER_INLINE float fraction(float u) {
   return u - static_cast<float>(i);
 }
 
+// Taps take coordinates already reduced to [0, 1) by fraction().
 RASTER_INLINE std::uint32_t texelNearest(const Texture::Level& l, float u, float v) {
-  int x = std::min(static_cast<int>(fraction(u) * static_cast<float>(l.width)), l.width - 1);
-  int y = std::min(static_cast<int>(fraction(v) * static_cast<float>(l.height)), l.height - 1);
+  int x = std::min(static_cast<int>(u * static_cast<float>(l.width)), l.width - 1);
+  int y = std::min(static_cast<int>(v * static_cast<float>(l.height)), l.height - 1);
   return l.texels[y * l.width + x];
 }
 
@@ -42,8 +43,8 @@ RASTER_INLINE std::uint32_t lerpPacked(std::uint32_t a, std::uint32_t b, std::ui
 
 // Bilinear taps centred on texel centres, weights in 1/256, repeat at the borders.
 RASTER_INLINE std::uint32_t texelBilinear(const Texture::Level& l, float u, float v) {
-  int tx = static_cast<int>(fraction(u) * static_cast<float>(l.width * 256)) - 128;
-  int ty = static_cast<int>(fraction(v) * static_cast<float>(l.height * 256)) - 128;
+  int tx = static_cast<int>(u * static_cast<float>(l.width * 256)) - 128;
+  int ty = static_cast<int>(v * static_cast<float>(l.height * 256)) - 128;
   int x0 = tx >> 8, y0 = ty >> 8;
   auto wx = static_cast<std::uint32_t>(tx & 255), wy = static_cast<std::uint32_t>(ty & 255);
   if (x0 < 0) x0 += l.width;
@@ -58,10 +59,10 @@ RASTER_INLINE std::uint32_t texelBilinear(const Texture::Level& l, float u, floa
 }
 
 RASTER_INLINE Rgba sampleNearest(const Texture::Level& l, float u, float v) {
-  return unpackTexel(texelNearest(l, u, v));
+  return unpackTexel(texelNearest(l, fraction(u), fraction(v)));
 }
 RASTER_INLINE Rgba sampleBilinear(const Texture::Level& l, float u, float v) {
-  return unpackTexel(texelBilinear(l, u, v));
+  return unpackTexel(texelBilinear(l, fraction(u), fraction(v)));
 }
 
 // log2 of a positive float: exact at powers of two, piecewise linear between them (within
@@ -78,7 +79,8 @@ inline float fastLog2(float x) {
 
 // `lod` is log2 of the larger screen-space texel step; <= 0 means magnification.
 template <Filter F>
-RASTER_INLINE Rgba sampleTexture(const Texture& t, float u, float v, float lod) {
+RASTER_INLINE Rgba sampleTexture(const Texture& t, float anyU, float anyV, float lod) {
+  const float u = fraction(anyU), v = fraction(anyV);
   constexpr bool kBilinear =
       F == Filter::Linear || F == Filter::MipLinear || F == Filter::LinearMipLinear;
   auto tap = [&](int level) {

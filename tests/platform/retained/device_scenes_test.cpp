@@ -5,25 +5,20 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/core/object.h"
-#include "platform/ddraw/surface.h"
-#include "platform/d3drm.h"
 #include "rm/render_context.h"
 #include "scenes/scene_framework.h"
 #include "scenes/scenes.h"
-#include "tests/platform/ddraw/ddraw_fixture.h"
 #include "tests/platform/raster/canvas.h"
+#include "tests/platform/retained/device_fixture.h"
 
 namespace {
 
-using ddraw_test::Ref;
+using devicetest::Ref;
 
-class DeviceScenes : public ddraw_test::SurfaceTest {
+class DeviceScenes : public devicetest::DeviceTest {
  protected:
-  static constexpr int kWidth = 128, kHeight = 96;
-
   void SetUp() override {
-    ddraw_test::SurfaceTest::SetUp();
+    devicetest::DeviceTest::SetUp();
     previousDirectory_ = std::filesystem::current_path();
     std::filesystem::current_path(std::string(LUMIVEX_SOURCE_DIR) + "/resources");
   }
@@ -35,39 +30,13 @@ class DeviceScenes : public ddraw_test::SurfaceTest {
     RenderContext = {};
     SceneId = 0;
     commonSetUpDone = 0;
-    viewport.reset();
-    camera.reset();
-    scene.reset();
-    device.reset();
-    rm.reset();
-    depth.reset();
-    back.reset();
-    dd.reset();
     std::filesystem::current_path(previousDirectory_);
-    ddraw_test::SurfaceTest::TearDown();
+    devicetest::DeviceTest::TearDown();
   }
 
-  // A windowed set-up as the rendering context makes it, into a plain back buffer.
-  void setUpDevice(int bits, const GUID& guid) {
-    open(dd, false);
-    plain(dd.get(), back, kWidth, kHeight, bits);
-    DDSURFACEDESC zd = ddraw_test::depthDesc(kWidth, kHeight, 16);
-    ASSERT_EQ(dd->CreateSurface(&zd, depth.out(), nullptr), DD_OK);
-    ASSERT_EQ(back->AddAttachedSurface(depth.get()), DD_OK);
-    Ref<IDirect3DRM> first;
-    ASSERT_EQ(Direct3DRMCreate(first.out()), D3DRM_OK);
-    ASSERT_EQ(first->QueryInterface(IID_IDirect3DRM3, rm.outVoid()), S_OK);
-    GUID g = guid;
-    ASSERT_EQ(rm->CreateDeviceFromSurface(&g, dd.get(), back.get(), 0, device.out()), D3DRM_OK);
-    device->SetQuality(D3DRMRENDER_GOURAUD);
-    device->SetTextureQuality(D3DRMTEXTURE_LINEARMIPLINEAR);
-    device->SetRenderMode(D3DRMRENDERMODE_BLENDEDTRANSPARENCY | D3DRMRENDERMODE_VIEWDEPENDENTSPECULAR);
-    device->SetShades(bits == 16 ? 32 : 256);
-    device->SetDither(bits == 16 ? TRUE : FALSE);
-    ASSERT_EQ(rm->CreateFrame(nullptr, scene.out()), D3DRM_OK);
-    ASSERT_EQ(rm->CreateFrame(scene.get(), camera.out()), D3DRM_OK);
-    ASSERT_EQ(rm->CreateViewport(device.get(), camera.get(), 0, 0, kWidth, kHeight, viewport.out()), D3DRM_OK);
-    viewport->SetField(1.0f);
+  // The demo's scene code reaches the objects through the rendering context.
+  void setUpDemo(int bits, const GUID& guid) {
+    setUpDevice(bits, guid);
     RenderContext.retainedMode = rm.get();
     RenderContext.device = device.get();
     RenderContext.sceneFrame = scene.get();
@@ -78,21 +47,8 @@ class DeviceScenes : public ddraw_test::SurfaceTest {
   core::PixelBuffer renderScene(int id) {
     SceneId = id;
     EXPECT_EQ(BuildScene(), 1);
-    scene->Move(1.0f);
-    EXPECT_EQ(viewport->Clear(D3DRMCLEAR_ALL), D3DRM_OK);
-    EXPECT_EQ(viewport->Render(scene.get()), D3DRM_OK);
-    EXPECT_EQ(device->Update(), D3DRM_OK);
-    core::PixelBuffer pixels;
-    EXPECT_TRUE(ddraw::surfacePixels(back.get(), &pixels));
-    return pixels;
+    return draw();
   }
-
-  Ref<IDirectDraw> dd;
-  Ref<IDirectDrawSurface> back, depth;
-  Ref<IDirect3DRM3> rm;
-  Ref<IDirect3DRMDevice3> device;
-  Ref<IDirect3DRMFrame3> scene, camera;
-  Ref<IDirect3DRMViewport2> viewport;
 
  private:
   std::filesystem::path previousDirectory_;
@@ -111,7 +67,7 @@ class Scenes : public DeviceScenes, public ::testing::WithParamInterface<SceneCa
 
 TEST_P(Scenes, MatchReference) {
   const SceneCase& c = GetParam();
-  setUpDevice(c.bits, c.ramp ? IID_IDirect3DRampDevice : IID_IDirect3DRGBDevice);
+  setUpDemo(c.bits, c.ramp ? IID_IDirect3DRampDevice : IID_IDirect3DRGBDevice);
   core::PixelBuffer picture = renderScene(c.scene);
   ASSERT_TRUE(picture.pixels);
   EXPECT_TRUE(rastertest::matchesGolden(std::string("device_") + c.name, picture, c.maxChannel, c.maxShare));

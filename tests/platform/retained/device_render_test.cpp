@@ -1,0 +1,117 @@
+// What Render makes of simple scenes: translucent faces after opaque ones, sorting,
+// qualities, lighting off and on. Probes at the centre of the picture.
+#include <gtest/gtest.h>
+
+#include "tests/platform/retained/device_fixture.h"
+
+namespace {
+
+using devicetest::Ref;
+
+class Render : public devicetest::DeviceTest {
+ protected:
+  static constexpr int kW = 64, kH = 48;
+
+  void SetUp() override {
+    devicetest::DeviceTest::SetUp();
+    setUpDevice(32, IID_IDirect3DRGBDevice, kW, kH);
+  }
+
+  // A square of half-size `half` at depth z facing the camera (clockwise on screen), or
+  // facing away, as one face of a new mesh in a new frame under the scene.
+  void square(float z, float half, D3DCOLOR color, D3DRMRENDERQUALITY quality = D3DRMRENDER_UNLITFLAT,
+              bool facingCamera = true) {
+    Ref<IDirect3DRMMeshBuilder3> builder;
+    ASSERT_EQ(rm->CreateMeshBuilder(builder.out()), D3DRM_OK);
+    D3DVECTOR v[4] = {{-half, half, z}, {half, half, z}, {half, -half, z}, {-half, -half, z}};
+    DWORD front[] = {4, 0, 1, 2, 3, 0}, back[] = {4, 0, 3, 2, 1, 0};
+    ASSERT_EQ(builder->AddFaces(4, v, 0, nullptr, facingCamera ? front : back, nullptr), D3DRM_OK);
+    builder->SetColor(color);
+    builder->SetQuality(quality);
+    Ref<IDirect3DRMMesh> mesh;
+    ASSERT_EQ(builder->CreateMesh(mesh.out()), D3DRM_OK);
+    Ref<IDirect3DRMFrame3> f;
+    ASSERT_EQ(rm->CreateFrame(scene.get(), f.out()), D3DRM_OK);
+    ASSERT_EQ(f->AddVisual(mesh.get()), D3DRM_OK);
+  }
+
+  std::uint32_t centre() { return core::readPixel(draw(), kW / 2, kH / 2); }
+};
+
+constexpr D3DCOLOR kHalfRed = 0x80FF0000, kBlue = 0xFF0000FF, kHalfGreen = 0x8000FF00;
+
+// The translucent square comes first in the scene but is drawn after the opaque one
+// behind it, and writes no depth, so the blue shows through.
+TEST_F(Render, TranslucentFacesWaitForTheOpaqueOnes) {
+  square(10, 4, kHalfRed);
+  square(20, 12, kBlue);
+  EXPECT_EQ(centre(), 0x80007Fu);
+}
+
+TEST_F(Render, WithoutBlendedTransparencyAlphaIsIgnored) {
+  device->SetRenderMode(0);
+  square(10, 4, kHalfRed);
+  square(20, 12, kBlue);
+  EXPECT_EQ(centre(), 0xFF0000u);
+}
+
+// Two translucent squares, the near one first: in scene order the far one lands on top
+// (translucent faces do not write depth); sorted, the far one goes first.
+TEST_F(Render, SortedTransparencyDrawsBackToFront) {
+  square(10, 4, kHalfRed);
+  square(20, 12, kHalfGreen);
+  const std::uint32_t sceneOrder = centre();
+  device->SetRenderMode(D3DRMRENDERMODE_BLENDEDTRANSPARENCY | D3DRMRENDERMODE_SORTEDTRANSPARENCY);
+  const std::uint32_t sorted = centre();
+  // Background 0: red then green gives (64, 128, 0); green then red (128, 64, 0).
+  EXPECT_EQ(sceneOrder, 0x408000u);
+  EXPECT_EQ(sorted, 0x804000u);
+}
+
+// Solid faces seen from behind are culled; a wireframe face is drawn from either side.
+TEST_F(Render, BackFacesCulledUnlessWireframe) {
+  square(10, 4, kBlue, D3DRMRENDER_UNLITFLAT, false);
+  EXPECT_EQ(centre(), 0u);
+  square(12, 6, 0xFFFFFFFF, D3DRMRENDER_WIREFRAME, false);
+  core::PixelBuffer p = draw();
+  // Half-size 6 at depth 12 spans 16 pixels either side of the centre: the top edge row.
+  int lit = 0;
+  for (int x = 0; x < kW; ++x) lit += core::readPixel(p, x, kH / 2 - 16) == 0xFFFFFFu;
+  EXPECT_GE(lit, 30);
+  EXPECT_EQ(core::readPixel(p, kW / 2, kH / 2), 0u) << "inside the outline stays empty";
+}
+
+// Lit faces: with no light only the (absent) emissive shows; an ambient light scales the
+// face colour; a directional light along +z, facing it head on, adds the face colour.
+TEST_F(Render, LightingScalesTheFaceColour) {
+  square(10, 4, 0xFF8040FF, D3DRMRENDER_FLAT);
+  EXPECT_EQ(centre(), 0u);
+
+  Ref<IDirect3DRMLight> ambient;
+  ASSERT_EQ(rm->CreateLightRGB(D3DRMLIGHT_AMBIENT, 0.5f, 0.5f, 0.5f, ambient.out()), D3DRM_OK);
+  ASSERT_EQ(scene->AddLight(ambient.get()), D3DRM_OK);
+  EXPECT_EQ(centre(), 0x402080u);  // (128, 64, 255) / 2, rounded
+
+  Ref<IDirect3DRMLight> sun;
+  ASSERT_EQ(rm->CreateLightRGB(D3DRMLIGHT_DIRECTIONAL, 0.25f, 0.25f, 0.25f, sun.out()), D3DRM_OK);
+  ASSERT_EQ(camera->AddLight(sun.get()), D3DRM_OK);  // shines along the camera's +z
+  EXPECT_EQ(centre(), 0x6030BFu);  // (128, 64, 255) * 0.75
+}
+
+// The ramp device keeps the face's hue and quantises its brightness.
+TEST_F(Render, RampDeviceQuantisesBrightness) {
+  Ref<IDirect3DRMDevice3> rampDevice;
+  GUID ramp = IID_IDirect3DRampDevice;
+  ASSERT_EQ(rm->CreateDeviceFromSurface(&ramp, dd.get(), back.get(), 0, rampDevice.out()), D3DRM_OK);
+  rampDevice->SetShades(3);  // levels 0, 0.5, 1
+  viewport.reset();
+  ASSERT_EQ(rm->CreateViewport(rampDevice.get(), camera.get(), 0, 0, kW, kH, viewport.out()), D3DRM_OK);
+  viewport->SetField(1.0f);
+  square(10, 4, 0xFFFF8000, D3DRMRENDER_FLAT);
+  Ref<IDirect3DRMLight> ambient;
+  ASSERT_EQ(rm->CreateLightRGB(D3DRMLIGHT_AMBIENT, 0.6f, 0.3f, 0.0f, ambient.out()), D3DRM_OK);  // grey 0.3
+  ASSERT_EQ(scene->AddLight(ambient.get()), D3DRM_OK);
+  EXPECT_EQ(centre(), 0x804000u);  // 0.3 rounds to the 0.5 level
+}
+
+}  // namespace
