@@ -5,6 +5,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <tuple>
 #include <unordered_map>
@@ -42,6 +43,7 @@ bool startFonts() {
     f.started = true;
     if (FT_Init_FreeType(&f.library) != 0) f.library = nullptr;
     FcInit();
+    std::atexit([] { FcFini(); });  // fontconfig's caches would otherwise outlive the process's checks
   }
   return f.library != nullptr;
 }

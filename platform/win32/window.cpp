@@ -467,6 +467,7 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
         deactivateApp();
     } else if (w->alive() && w->isChild()) {
       killFocusInside(window);
+      if (Window* p = findWindow(w->parent)) invalidate(p, &w->frame, true);  // what it covered shows again
     }
     return TRUE;
   }
@@ -552,6 +553,7 @@ BOOL WINAPI DestroyWindow(HWND window) {
   if (!w) return FALSE;
   if (w->destroying) return TRUE;
   w->destroying = true;
+  bool wasVisible = w->visible();
   Table& t = table();
 
   if (!w->isChild() && w->visible()) {
@@ -583,7 +585,10 @@ BOOL WINAPI DestroyWindow(HWND window) {
   send(w, WM_NCDESTROY, 0, 0);
 
   w->dead = true;
-  if (Window* p = findWindow(w->parent)) std::erase(p->children, window);
+  if (Window* p = findWindow(w->parent)) {
+    std::erase(p->children, window);
+    if (wasVisible && !p->destroying) invalidate(p, &w->frame, true);
+  }
   w->children.clear();
   releaseDeviceContexts(w);
   releaseHostWindow(w);

@@ -101,6 +101,25 @@ TEST_F(QueueTest, BeginPaintErasesWithTheClassBrushFirst) {
   EXPECT_EQ(platform::testing::presentedPicture(w).at(3, 3), 0x000000u);
 }
 
+TEST_F(QueueTest, ParentRepaintsFirstAndAgainWhereAChildGoes) {
+  HWND parent = shown(WS_POPUP, 100, 100);
+  HWND child = CreateWindowExA(0, kClass, "", WS_CHILD | WS_VISIBLE, 10, 20, 30, 40, parent, nullptr, nullptr, nullptr);
+  InvalidateRect(parent, nullptr, TRUE);
+  auto taken = pump();
+  ASSERT_EQ(taken.size(), 2u);  // the parent's paint, then the child's it covered
+  EXPECT_EQ(taken[0].hwnd, parent);
+  EXPECT_EQ(taken[1].hwnd, child);
+  for (bool destroy : {false, true}) {
+    SCOPED_TRACE(destroy ? "destroyed" : "hidden");
+    destroy ? DestroyWindow(child) : ShowWindow(child, SW_HIDE);
+    RECT r;
+    ASSERT_TRUE(GetUpdateRect(parent, &r, FALSE));
+    EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}), (std::vector<LONG>{10, 20, 40, 60}));
+    ValidateRect(parent, nullptr);
+    ShowWindow(child, SW_SHOW);
+  }
+}
+
 TEST_F(QueueTest, EraseWithoutBrushStaysPendingForThePainter) {
   hook() = [](HWND, UINT m, WPARAM, LPARAM, LRESULT* r) {
     if (m != WM_ERASEBKGND) return false;
