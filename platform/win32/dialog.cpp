@@ -1,5 +1,4 @@
 // Dialog boxes: creation from a template, the default dialog processing and the modal loop.
-#include <cstdlib>
 #include <memory>
 
 #include "platform/win32/dialog.h"
@@ -247,9 +246,8 @@ SIZE dialogBaseUnits(HFONT font) {
 }
 
 RECT dialogUnitsToPixels(RECT dlu, SIZE base) {
-  return RECT{mulDiv(dlu.left, base.cx, 4), mulDiv(dlu.top, base.cy, 8), mulDiv(dlu.left, base.cx, 4) +
-                                                                               mulDiv(dlu.right - dlu.left, base.cx, 4),
-              mulDiv(dlu.top, base.cy, 8) + mulDiv(dlu.bottom - dlu.top, base.cy, 8)};
+  int left = mulDiv(dlu.left, base.cx, 4), top = mulDiv(dlu.top, base.cy, 8);
+  return RECT{left, top, left + mulDiv(dlu.right - dlu.left, base.cx, 4), top + mulDiv(dlu.bottom - dlu.top, base.cy, 8)};
 }
 
 HWND createDialog(HINSTANCE instance, const DLGTEMPLATEDATA* dialog, HWND owner, DLGPROC proc, LPARAM initParam) {

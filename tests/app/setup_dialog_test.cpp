@@ -148,7 +148,7 @@ TEST_F(SetupDialogTest, WindowedDisablesModeListAndLaunchStoresItsSelection) {
   twoDevices();
   INT_PTR ended = run([&](HWND dialog) {
     SetFocus(GetDlgItem(dialog, 1009));
-    key(dialog, Down);  // mode 2
+    key(dialog, HidKey::Down);  // mode 2
     click(dialog, centreOf(dialog, 1003));
     EXPECT_FALSE(enabled(dialog, 1009));
     EXPECT_EQ(selection(dialog, 1009), 2);
@@ -176,13 +176,13 @@ TEST_F(SetupDialogTest, OpeningDeviceListResetsMode) {
   twoDevices();
   run([&](HWND dialog) {
     SetFocus(GetDlgItem(dialog, 1009));
-    key(dialog, Up);  // mode 0
+    key(dialog, HidKey::Up);  // mode 0
     ASSERT_EQ(selection(dialog, 1009), 0);
     click(dialog, centreOf(dialog, 1000));
     EXPECT_TRUE(SendDlgItemMessageA(dialog, 1000, CB_GETDROPPEDSTATE, 0, 0));
     EXPECT_EQ(selection(dialog, 1000), 1);
     EXPECT_EQ(selection(dialog, 1009), 1);
-    key(dialog, Escape);
+    key(dialog, HidKey::Escape);
     EXPECT_EQ(selection(dialog, 1009), 1);
   });
 }
@@ -192,7 +192,7 @@ TEST_F(SetupDialogTest, ChoosingAnotherDeviceRefillsModesAndMarks) {
   addDevice("Ramp Emulation", 0, 0, {{640, 480, 16}}, 0);
   run([&](HWND dialog) {
     SetFocus(GetDlgItem(dialog, 1000));
-    key(dialog, Down);
+    key(dialog, HidKey::Down);
     EXPECT_EQ(selection(dialog, 1000), 1);
     EXPECT_EQ(itemCount(dialog, 1009), 1);
     EXPECT_EQ(selection(dialog, 1009), 0);
@@ -210,7 +210,7 @@ TEST_F(SetupDialogTest, CheckBoxesOnlyShowMarks) {
   run([&](HWND dialog) {
     click(dialog, centreOf(dialog, 1006));
     click(dialog, centreOf(dialog, 1007));
-    key(dialog, Space);
+    key(dialog, HidKey::Space);
     EXPECT_EQ(check(dialog, 1006), 1);
     EXPECT_EQ(check(dialog, 1007), 1);
   });
@@ -219,8 +219,8 @@ TEST_F(SetupDialogTest, CheckBoxesOnlyShowMarks) {
 TEST_F(SetupDialogTest, EscapeAndAltF4LeaveItOpen) {
   twoDevices();
   EXPECT_EQ(run([&](HWND dialog) {
-              key(dialog, Escape);
-              altKey(dialog, F4);
+              key(dialog, HidKey::Escape);
+              altKey(dialog, HidKey::F4);
             }),
             kLeftOpen);
   EXPECT_FALSE(dir.read("rm.ini"));
@@ -228,7 +228,7 @@ TEST_F(SetupDialogTest, EscapeAndAltF4LeaveItOpen) {
 
 TEST_F(SetupDialogTest, EnterRightAwayLaunches) {
   twoDevices();
-  EXPECT_EQ(run([&](HWND dialog) { key(dialog, Enter); }), 1004);
+  EXPECT_EQ(run([&](HWND dialog) { key(dialog, HidKey::Enter); }), 1004);
   EXPECT_EQ(LaunchSettings.launchRequested, 1);
   EXPECT_EQ(screenKey(), "1,0,1,1");
 }
@@ -252,9 +252,9 @@ TEST_F(SetupDialogTest, EmptyCatalogueCannotLaunch) {
     EXPECT_EQ(itemCount(dialog, 1009), 0);
     EXPECT_EQ(check(dialog, 1006), 0);
     EXPECT_EQ(check(dialog, 1007), 0);
-    key(dialog, Enter);
+    key(dialog, HidKey::Enter);
     click(dialog, centreOf(dialog, 1000));  // an empty list opens and closes harmlessly
-    key(dialog, Escape);
+    key(dialog, HidKey::Escape);
     EXPECT_EQ(LaunchSettings.deviceIndex, -1);
   });
   EXPECT_EQ(ended, kLeftOpen);
@@ -267,7 +267,7 @@ TEST_F(SetupDialogTest, DeviceWithoutModesLaunchesOnlyWindowed) {
   INT_PTR ended = run([&](HWND dialog) {
     EXPECT_EQ(itemCount(dialog, 1009), 0);
     EXPECT_EQ(selection(dialog, 1009), -1);
-    key(dialog, Enter);
+    key(dialog, HidKey::Enter);
     EXPECT_FALSE(dir.read("rm.ini"));
     click(dialog, centreOf(dialog, 1003));
     click(dialog, centreOf(dialog, 1004));

@@ -61,7 +61,7 @@ TEST_P(ButtonsTest, Acts) {
       SetFocus(button);
       pump(dialog);
       commands().clear();
-      key(dialog, Space);
+      key(dialog, HidKey::Space);
       break;
     case Action::BmClick:
       SendMessageA(button, BM_CLICK, 0, 0);
@@ -140,12 +140,12 @@ TEST_F(DialogTest, ButtonFocusFollowsAPress) {
 TEST_F(DialogTest, LosingFocusCancelsASpacePress) {
   HWND dialog = win32::createDialog(nullptr, &kButtons, nullptr, recordingProc, 0);
   SetFocus(GetDlgItem(dialog, 12));
-  postKey(Space, true);
+  postKey(HidKey::Space, true);
   pump(dialog);
   EXPECT_TRUE(SendDlgItemMessageA(dialog, 12, BM_GETSTATE, 0, 0) & BST_PUSHED);
   SetFocus(GetDlgItem(dialog, 10));
   commands().clear();
-  postKey(Space, false);
+  postKey(HidKey::Space, false);
   pump(dialog);
   EXPECT_EQ(check(dialog, 12), 0);
   EXPECT_TRUE(commands().empty()) << describe(commands());

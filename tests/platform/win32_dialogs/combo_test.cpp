@@ -73,15 +73,15 @@ void run(HWND dialog, Step step) {
     case Step::ReleaseItem2: return release(dialog, itemPoint(dialog, 1000, 2));
     case Step::ClickElsewhere: return click(dialog, POINT{3, 3});
     case Step::ClickLaunch: return click(dialog, centreOf(dialog, 1004));
-    case Step::F4: return key(dialog, F4);
-    case Step::AltDown: return altKey(dialog, Down);
-    case Step::Down: return key(dialog, Down);
-    case Step::Up: return key(dialog, Up);
-    case Step::End: return key(dialog, End);
-    case Step::Enter: return key(dialog, Enter);
-    case Step::Escape: return key(dialog, Escape);
-    case Step::Tab: return key(dialog, Tab);
-    case Step::LetterR: return key(dialog, R);
+    case Step::F4: return key(dialog, HidKey::F4);
+    case Step::AltDown: return altKey(dialog, HidKey::Down);
+    case Step::Down: return key(dialog, HidKey::Down);
+    case Step::Up: return key(dialog, HidKey::Up);
+    case Step::End: return key(dialog, HidKey::End);
+    case Step::Enter: return key(dialog, HidKey::Enter);
+    case Step::Escape: return key(dialog, HidKey::Escape);
+    case Step::Tab: return key(dialog, HidKey::Tab);
+    case Step::LetterR: return key(dialog, HidKey::R);
   }
 }
 

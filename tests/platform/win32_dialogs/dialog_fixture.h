@@ -59,19 +59,19 @@ inline void pump(HWND dialog) {
 
 inline void key(HWND dialog, int hidKey, bool shift = false) {
   using namespace platform::testing;
-  if (shift) postKey(LeftShift, true);
+  if (shift) postKey(HidKey::LeftShift, true);
   postKey(hidKey, true);
   postKey(hidKey, false);
-  if (shift) postKey(LeftShift, false);
+  if (shift) postKey(HidKey::LeftShift, false);
   pump(dialog);
 }
 
 inline void altKey(HWND dialog, int hidKey) {
   using namespace platform::testing;
-  postKey(LeftAlt, true);
+  postKey(HidKey::LeftAlt, true);
   postKey(hidKey, true);
   postKey(hidKey, false);
-  postKey(LeftAlt, false);
+  postKey(HidKey::LeftAlt, false);
   pump(dialog);
 }
 

@@ -39,16 +39,16 @@ HWND fill(HWND dialog, bool modeListEnabled) {
 
 void sendKey(HWND dialog, Key key) {
   switch (key) {
-    case Key::Tab: return dlgtest::key(dialog, Tab);
-    case Key::ShiftTab: return dlgtest::key(dialog, Tab, true);
-    case Key::Up: return dlgtest::key(dialog, Up);
-    case Key::Down: return dlgtest::key(dialog, Down);
-    case Key::Left: return dlgtest::key(dialog, Left);
-    case Key::Right: return dlgtest::key(dialog, Right);
-    case Key::Enter: return dlgtest::key(dialog, Enter);
-    case Key::Escape: return dlgtest::key(dialog, Escape);
-    case Key::Space: return dlgtest::key(dialog, Space);
-    case Key::AltF4: return altKey(dialog, F4);
+    case Key::Tab: return dlgtest::key(dialog, HidKey::Tab);
+    case Key::ShiftTab: return dlgtest::key(dialog, HidKey::Tab, true);
+    case Key::Up: return dlgtest::key(dialog, HidKey::Up);
+    case Key::Down: return dlgtest::key(dialog, HidKey::Down);
+    case Key::Left: return dlgtest::key(dialog, HidKey::Left);
+    case Key::Right: return dlgtest::key(dialog, HidKey::Right);
+    case Key::Enter: return dlgtest::key(dialog, HidKey::Enter);
+    case Key::Escape: return dlgtest::key(dialog, HidKey::Escape);
+    case Key::Space: return dlgtest::key(dialog, HidKey::Space);
+    case Key::AltF4: return altKey(dialog, HidKey::F4);
   }
 }
 

@@ -82,7 +82,7 @@ TEST_F(LookTest, OpenListLiesOverTheCheckBoxes) {
   EXPECT_EQ(open.at(devices.left + 1, rowY + itemHeight), kWhite);
   EXPECT_EQ(open.at(devices.left, rowY), kBlack);
   // Closed, what lay beneath shows again.
-  key(dialog, platform::testing::Escape);
+  key(dialog, platform::testing::HidKey::Escape);
   Picture closed = clientPicture(dialog);
   EXPECT_EQ(closed.at(devices.left + 1, rowY + itemHeight), kFace);
   EXPECT_EQ(closed.at(hardware.left + 4, hardware.top + (hardware.bottom - hardware.top) / 2), kWhite);

@@ -126,8 +126,8 @@ TEST_F(ModalLoopTest, EscapeLeavesItOpen) {
   std::vector<Command> seen;
   onModalIdle([&](HWND dialog) {
     if (++idleCalls == 1) {
-      postKey(Escape, true);
-      postKey(Escape, false);
+      postKey(HidKey::Escape, true);
+      postKey(HidKey::Escape, false);
       return;
     }
     seen = commands();
