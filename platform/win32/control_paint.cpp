@@ -55,9 +55,11 @@ void etchedFrame(const Canvas& canvas, RECT r) {
   fill(canvas, RECT{outer.left + 1, outer.top + 1, outer.left + 2, outer.bottom - 1}, light);
 }
 
-void focusRect(const Canvas& canvas, RECT r) {
+void focusRect(const Canvas& canvas, RECT rect) { focusRectOn(canvas, rect, sys(COLOR_WINDOW)); }
+
+void focusRectOn(const Canvas& canvas, RECT r, COLORREF under) {
   // A checkerboard on the border: every other pixel along each edge.
-  COLORREF color = sys(COLOR_WINDOWTEXT);
+  COLORREF color = ~under & 0x00FFFFFF;
   int parity = (r.left + r.top) & 1;
   for (int x = r.left; x < r.right; ++x) {
     if (((x + r.top) & 1) == parity) pixel(canvas, x, r.top, color);

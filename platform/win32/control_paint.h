@@ -21,8 +21,10 @@ RECT raisedBevel(const Canvas& canvas, RECT rect);
 RECT sunkenBevel(const Canvas& canvas, RECT rect);
 // A shadow line with a highlight line 1 pixel right and below.
 void etchedFrame(const Canvas& canvas, RECT rect);
-// Dotted, every other pixel, starting at the top-left corner.
+// Dotted, every other pixel, starting at the top-left corner; in window text, or in the
+// inverse of `under` where it lies on a coloured band (the old inverting focus rectangle).
 void focusRect(const Canvas& canvas, RECT rect);
+void focusRectOn(const Canvas& canvas, RECT rect, COLORREF under);
 // A down-pointing triangle 7 wide and 4 tall centred in `rect`.
 void downArrow(const Canvas& canvas, RECT rect, COLORREF color);
 void upArrow(const Canvas& canvas, RECT rect, COLORREF color);

@@ -140,7 +140,7 @@ void paintField(const Canvas& c, const Window* w, const ComboData* d) {
     RECT band{inner.left + 1, inner.top + 1, arrow.left - 1, inner.bottom - 1};
     paint::fill(c, band, paint::sys(COLOR_HIGHLIGHT));
     paint::text(textCanvas, w->font, inner.left + 2, textY, text, paint::sys(COLOR_HIGHLIGHTTEXT));
-    paint::focusRect(c, band);
+    paint::focusRectOn(c, band, paint::sys(COLOR_HIGHLIGHT));
   } else {
     paint::text(textCanvas, w->font, inner.left + 2, textY, text, paint::sys(COLOR_WINDOWTEXT));
   }

@@ -88,6 +88,18 @@ TEST_F(LookTest, OpenListLiesOverTheCheckBoxes) {
   EXPECT_EQ(closed.at(hardware.left + 4, hardware.top + (hardware.bottom - hardware.top) / 2), kWhite);
 }
 
+TEST_F(LookTest, FocusedListFieldIsHighlighted) {
+  HWND dialog = openFilled();
+  SetFocus(GetDlgItem(dialog, 1000));
+  pump(dialog);
+  Picture p = clientPicture(dialog);
+  save(p, "setup_dialog_list_focus.png");
+  RECT devices = rectOf(dialog, 1000), launch = rectOf(dialog, 1004);
+  EXPECT_EQ(p.at(devices.right - 2 - 16 - 4, devices.top + (devices.bottom - devices.top) / 2), kHighlight);
+  // The launch button lost its default frame with the focus.
+  EXPECT_EQ(p.at(launch.left, launch.top), kWhite);
+}
+
 TEST_F(LookTest, LongModeListOpensAboveWithAScrollBar) {
   HWND dialog = open();
   char label[32];
