@@ -19,17 +19,18 @@ Span clipRect(const Rect& r, int width, int height) {
   return {x0, y0, x1, y1};
 }
 
-// Repeats one `Bytes`-wide cell across every row of the span.
+// Repeats one `Bytes`-wide cell across the span's first row, then copies that row down.
 template <int Bytes>
 void fillCellsOf(std::uint8_t* base, int pitch, const Span& s, const std::uint8_t* cell) {
-  for (int y = s.y0; y < s.y1; ++y) {
-    std::uint8_t* p = base + y * pitch + s.x0 * Bytes;
-    for (int x = s.x0; x < s.x1; ++x, p += Bytes) std::memcpy(p, cell, Bytes);
-  }
+  std::uint8_t* first = base + s.y0 * pitch + s.x0 * Bytes;
+  std::uint8_t* p = first;
+  for (int x = s.x0; x < s.x1; ++x, p += Bytes) std::memcpy(p, cell, Bytes);
+  const auto rowBytes = static_cast<std::size_t>(s.x1 - s.x0) * Bytes;
+  for (int y = s.y0 + 1; y < s.y1; ++y) std::memcpy(first + (y - s.y0) * pitch, first, rowBytes);
 }
 
 void fillCells(std::uint8_t* base, int pitch, int bytes, const Span& s, const std::uint8_t* cell) {
-  if (s.x0 >= s.x1) return;
+  if (s.x0 >= s.x1 || s.y0 >= s.y1) return;
   switch (bytes) {
     case 2: return fillCellsOf<2>(base, pitch, s, cell);
     case 3: return fillCellsOf<3>(base, pitch, s, cell);

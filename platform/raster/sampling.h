@@ -78,27 +78,30 @@ inline float fastLog2(float x) {
 }
 
 // `lod` is log2 of the larger screen-space texel step; <= 0 means magnification.
+template <bool Bilinear>
+RASTER_INLINE std::uint32_t tapLevel(const Texture::Level& l, float u, float v) {
+  if constexpr (Bilinear) return texelBilinear(l, u, v);
+  else return texelNearest(l, u, v);
+}
+
 template <Filter F>
 RASTER_INLINE Rgba sampleTexture(const Texture& t, float anyU, float anyV, float lod) {
   const float u = fraction(anyU), v = fraction(anyV);
   constexpr bool kBilinear =
       F == Filter::Linear || F == Filter::MipLinear || F == Filter::LinearMipLinear;
-  auto tap = [&](int level) {
-    if constexpr (kBilinear) return texelBilinear(t.level(level), u, v);
-    else return texelNearest(t.level(level), u, v);
-  };
   if constexpr (F == Filter::Nearest || F == Filter::Linear) {
-    return unpackTexel(tap(0));
+    return unpackTexel(tapLevel<kBilinear>(t.level(0), u, v));
   } else if constexpr (F == Filter::MipNearest || F == Filter::MipLinear) {
     int level = lod <= 0.5f ? 0 : std::min(static_cast<int>(lod + 0.5f), t.levelCount() - 1);
-    return unpackTexel(tap(level));
+    return unpackTexel(tapLevel<kBilinear>(t.level(level), u, v));
   } else {
-    if (lod <= 0.0f) return unpackTexel(tap(0));
+    if (lod <= 0.0f) return unpackTexel(tapLevel<kBilinear>(t.level(0), u, v));
     int last = t.levelCount() - 1;
     int level = static_cast<int>(lod);
-    if (level >= last) return unpackTexel(tap(last));
+    if (level >= last) return unpackTexel(tapLevel<kBilinear>(t.level(last), u, v));
     auto weight = static_cast<std::uint32_t>((lod - static_cast<float>(level)) * 256.0f);
-    return unpackTexel(lerpPacked(tap(level), tap(level + 1), weight));
+    return unpackTexel(lerpPacked(tapLevel<kBilinear>(t.level(level), u, v),
+                                  tapLevel<kBilinear>(t.level(level + 1), u, v), weight));
   }
 }
 
