@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -178,9 +178,21 @@ class RenderCoreTest : public ::testing::Test {
     std::vector<FailureRecord> out;
     auto bytes = scratch_.read("debug.lst");
     if (!bytes) return out;
-    static const std::regex record("\"([^\"]*)\"[^0-9\r\n]*([0-9]+)\r\n[^\r\n]*- ([^\r\n]*)\r\n");
-    for (std::sregex_iterator it(bytes->begin(), bytes->end(), record), end; it != end; ++it)
-      out.push_back({(*it)[1].str(), std::stoi((*it)[2].str()), (*it)[3].str()});
+    // Each record is two CR LF lines: the quoted module with " - <line>" at the end, then
+    // " - <error text>".
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = bytes->find("\r\n", start)) != std::string::npos; start = end + 2)
+      lines.push_back(bytes->substr(start, end - start));
+    for (size_t i = 0; i + 1 < lines.size(); i += 2) {
+      const std::string& where = lines[i];
+      size_t open = where.find('"'), close = where.find('"', open + 1), dash = where.rfind(" - ");
+      size_t textDash = lines[i + 1].find(" - ");
+      if (open == std::string::npos || close == std::string::npos || dash == std::string::npos ||
+          textDash == std::string::npos)
+        break;
+      out.push_back({where.substr(open + 1, close - open - 1), std::atoi(where.c_str() + dash + 3),
+                     lines[i + 1].substr(textDash + 3)});
+    }
     return out;
   }
 
