@@ -58,6 +58,30 @@ TEST_F(TextTest, OpaqueTextStandsOnABoxOfAdvanceByCellHeight) {
     }
   EXPECT_EQ(inBox, (std::set<std::uint32_t>{0x000000, 0x00FF00}));  // no anti-aliasing
   EXPECT_GT(green, 60);
+  // Probes of the first glyph: the F's stem fills the cap height from row 3 to the
+  // baseline at row 13, its top bar runs right from the stem.
+  for (int y = 3; y < 13; ++y) EXPECT_EQ(p.at(1, y), 0x00FF00u) << "stem row " << y;
+  EXPECT_EQ(p.at(1, 2), 0x000000u);
+  EXPECT_EQ(p.at(1, 13), 0x000000u);
+  EXPECT_EQ(p.at(5, 3), 0x00FF00u);
+  EXPECT_EQ(p.at(5, 5), 0x000000u);
+}
+
+TEST_F(TextTest, DcsOfOtherClassesStartWithTheDefaultsEveryTime) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "Plain";
+  ASSERT_NE(RegisterClassA(&wc), 0);
+  HWND w = CreateWindowExA(0, "Plain", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HDC dc = GetDC(w);
+  SetBkColor(dc, RGB(1, 2, 3));
+  SetBkMode(dc, TRANSPARENT);
+  ReleaseDC(w, dc);
+  dc = GetDC(w);
+  EXPECT_EQ(SetBkColor(dc, 0), RGB(255, 255, 255));
+  EXPECT_EQ(SetBkMode(dc, OPAQUE), OPAQUE);
+  EXPECT_EQ(SetTextColor(dc, 0), RGB(0, 0, 0));
+  ReleaseDC(w, dc);
 }
 
 TEST_F(TextTest, TransparentTextLeavesTheBackground) {
