@@ -8,8 +8,10 @@ bash scripts/install-deps.sh
 build=build-tests
 options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMIVEX_WERROR="${CI:+ON}")
 if [ "${LUMIVEX_SANITIZE:-0}" = 1 ]; then
+  # The sanitizers make the compiler's flow analysis warn falsely; warnings stay errors
+  # in the ordinary build.
   build=build-sanitize
-  options+=(-DLUMIVEX_SANITIZE=ON)
+  options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMIVEX_WERROR=OFF -DLUMIVEX_SANITIZE=ON)
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -141,22 +140,27 @@ void Program::writeFile(const std::string& name, const std::string& bytes) const
 }
 
 std::vector<WindowInfo> Program::windows(const std::string& text) const {
-  // Children of the root with a title; xwininfo prints each as: 0xID "title": (...) WxH+X+Y +X+Y
+  // Children of the root with a title; xwininfo prints each as
+  //   0xID "title": ("class" "class")  WxH+X+Y  +X+Y
   std::vector<WindowInfo> found;
   std::istringstream lines(server_.run("xwininfo -root -children"));
-  static const std::regex row(R"(^\s*(0x[0-9a-f]+) \"(.*)\": \(.*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s+\+(-?\d+)\+(-?\d+))");
   std::string line;
   while (std::getline(lines, line)) {
-    std::smatch m;
-    if (!std::regex_search(line, m, row)) continue;
-    if (m[2].str().find(text) == std::string::npos) continue;
+    size_t idStart = line.find("0x");
+    size_t titleStart = line.find(" \"", idStart);
+    size_t titleEnd = line.find("\": (", titleStart);
+    size_t geometryStart = line.find(")  ", titleEnd);
+    if (idStart == std::string::npos || titleStart == std::string::npos || titleEnd == std::string::npos ||
+        geometryStart == std::string::npos)
+      continue;
     WindowInfo w;
-    w.id = m[1];
-    w.title = m[2];
-    w.width = std::stoi(m[3]);
-    w.height = std::stoi(m[4]);
-    w.x = std::stoi(m[7]);
-    w.y = std::stoi(m[8]);
+    w.id = line.substr(idStart, titleStart - idStart);
+    w.title = line.substr(titleStart + 2, titleEnd - titleStart - 2);
+    if (w.title.find(text) == std::string::npos) continue;
+    int relativeX, relativeY;
+    if (std::sscanf(line.c_str() + geometryStart + 3, "%dx%d+%d+%d +%d+%d", &w.width, &w.height, &relativeX,
+                    &relativeY, &w.x, &w.y) != 6)
+      continue;
     if (w.width > 1 && w.height > 1) found.push_back(w);
   }
   return found;
