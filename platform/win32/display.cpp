@@ -97,11 +97,8 @@ bool enterFullScreen(HWND window, int width, int height, int bitsPerPixel) {
 void leaveFullScreen() {
   for (Window* w : liveWindows()) {
     if (!w->fullScreen) continue;
+    if (w->hostWindow) host::leaveFullScreen(w->hostWindow);
     setFullScreenFrame(w, 0, 0, false);
-    if (w->hostWindow) {
-      host::leaveFullScreen(w->hostWindow);
-      host::setClientRect(w->hostWindow, w->client.left, w->client.top, w->clientWidth(), w->clientHeight());
-    }
   }
 }
 

@@ -394,10 +394,9 @@ HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
     d->font = static_cast<HFONT>(object);
     return old;
   }
-  bool hollow = false;
+  // Pens draw nothing here; brushes are kept for FillRect-like use by the caller.
   auto v = reinterpret_cast<std::uintptr_t>(object);
   if (v >= kStockBase + WHITE_PEN && v <= kStockBase + NULL_PEN) return reinterpret_cast<HGDIOBJ>(kStockBase + BLACK_PEN);
-  brushColor(static_cast<HBRUSH>(object), &hollow);
   HGDIOBJ old = d->brush;
   d->brush = object;
   return old;

@@ -77,7 +77,7 @@ RECT frameInsets(DWORD style, DWORD exStyle) {
 }
 
 RECT clientFromFrame(const Window* w, RECT frame) {
-  RECT in = frameInsets(w->style, w->exStyle);
+  RECT in = w->fullScreen ? RECT{0, 0, 0, 0} : frameInsets(w->style, w->exStyle);
   RECT c{frame.left + in.left, frame.top + in.top, frame.right - in.right, frame.bottom - in.bottom};
   if (c.right < c.left) c.right = c.left;
   if (c.bottom < c.top) c.bottom = c.top;
@@ -314,8 +314,18 @@ void setMinimized(Window* w, bool minimized) {
 }
 
 void setFullScreenFrame(Window* w, int width, int height, bool on) {
-  w->fullScreen = on;
-  if (on) moveFrame(w, RECT{0, 0, width, height}, SWP_NOZORDER | SWP_NOACTIVATE, true);
+  if (on == w->fullScreen) {
+    if (on) moveFrame(w, RECT{0, 0, width, height}, SWP_NOZORDER | SWP_NOACTIVATE, true);
+    return;
+  }
+  if (on) {
+    w->windowedFrame = w->frame;
+    w->fullScreen = true;
+    moveFrame(w, RECT{0, 0, width, height}, SWP_NOZORDER | SWP_NOACTIVATE, true);
+  } else {
+    w->fullScreen = false;
+    moveFrame(w, w->windowedFrame, SWP_NOZORDER | SWP_NOACTIVATE, false);
+  }
 }
 
 void setFocusNull() {

@@ -70,6 +70,7 @@ struct Window {
   bool minimized = false;
   bool maximized = false;
   bool fullScreen = false;
+  RECT windowedFrame{};  // the frame to go back to when full screen ends
 
   bool destroying = false;   // DestroyWindow has begun
   bool destroySent = false;  // WM_DESTROY has been sent
@@ -173,7 +174,8 @@ void deactivateApp();
 Window* windowOfHost(int hostWindow);
 void moveTopLevelFromHost(Window* window, int clientX, int clientY, int width, int height);
 void setMinimized(Window* window, bool minimized);
-// Full screen: the window covers the screen at 0, 0 with a width x height client area.
+// Full screen: the window covers the screen at 0, 0 with a width x height client area and
+// no frame; off: back to the frame it had before.
 void setFullScreenFrame(Window* window, int width, int height, bool on);
 void setFocusNull();
 

@@ -110,4 +110,23 @@ TEST_F(PresentTest, FullScreenGivesTheModeAsClientAndScalesToTheScreen) {
   win32::leaveFullScreen();
 }
 
+TEST_F(PresentTest, AFramedWindowLosesItsFrameInFullScreenAndGetsItBack) {
+  HWND w = shown(WS_OVERLAPPEDWINDOW, 208, 127);
+  ASSERT_TRUE(win32::enterFullScreen(w, 320, 240, 32));
+  RECT r;
+  GetClientRect(w, &r);
+  EXPECT_EQ(r.right, 320);
+  EXPECT_EQ(r.bottom, 240);
+  POINT origin{0, 0};
+  ClientToScreen(w, &origin);
+  EXPECT_EQ(origin.x, 0);
+  EXPECT_EQ(origin.y, 0);
+  win32::leaveFullScreen();
+  pump();
+  GetClientRect(w, &r);
+  EXPECT_EQ(r.right, 200);
+  EXPECT_EQ(r.bottom, 100);
+  EXPECT_FALSE(win32::enterFullScreen(nullptr, 320, 240, 32));
+}
+
 }  // namespace
