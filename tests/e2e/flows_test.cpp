@@ -44,6 +44,26 @@ bool showsFrameCounter(const e2e::Screen& s, int x0, int y0) {
          countColour(s, 0x000000, x0, y0, x0 + 120, y0 + 20, 10) > 200;
 }
 
+// Waits for a window with that title to show `colour` over half its area: mapped is not
+// yet painted, and keys sent before the first paint can reach a window not yet focused.
+std::optional<e2e::WindowInfo> waitForPainted(const e2e::Program& program, const std::string& title,
+                                              std::uint32_t colour) {
+  auto window = program.waitForWindow(title, 20s);
+  if (!window) return std::nullopt;
+  for (int i = 0; i < 100; ++i) {
+    e2e::Screen shot = program.screenshot();
+    if (countColour(shot, colour, window->x, window->y, window->x + window->width, window->y + window->height) >
+        window->width * window->height / 2) {
+      std::this_thread::sleep_for(300ms);
+      return window;
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  return std::nullopt;
+}
+
+constexpr std::uint32_t kFace = 0xD4D0C8;
+
 class ProgramFlow : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(server.running()) << "Xvfb did not start"; }
@@ -58,12 +78,12 @@ class ProgramFlow : public ::testing::Test {
 TEST_F(ProgramFlow, FirstRunLaunchesFullScreenAndRunsEveryScene) {
   e2e::Program program(server);
   program.start();
-  auto dialog = program.waitForWindow(kDialogTitle, 20s);
+  auto dialog = waitForPainted(program, kDialogTitle, kFace);
   ASSERT_TRUE(dialog) << "no setup dialog";
   e2e::Screen dialogShot = program.screenshot();
   keep(dialogShot, "dialog");
   // The dialog's face colour fills most of it.
-  EXPECT_GT(countColour(dialogShot, 0xD4D0C8, dialog->x, dialog->y, dialog->x + dialog->width,
+  EXPECT_GT(countColour(dialogShot, kFace, dialog->x, dialog->y, dialog->x + dialog->width,
                         dialog->y + dialog->height),
             dialog->width * dialog->height / 3);
 
@@ -136,7 +156,7 @@ TEST_F(ProgramFlow, FirstRunLaunchesFullScreenAndRunsEveryScene) {
 TEST_F(ProgramFlow, WindowedRunsInAFramedWindowAsLargeAsTheDesktop) {
   e2e::Program program(server);
   program.start();
-  ASSERT_TRUE(program.waitForWindow(kDialogTitle, 20s));
+  ASSERT_TRUE(waitForPainted(program, kDialogTitle, kFace));
   program.key("Up");    // "Оконный", clicked as the focus arrives
   program.key("Down");  // back to "Запуск"
   program.key("Return");
@@ -183,7 +203,7 @@ TEST_F(ProgramFlow, ExitLeavesNoWindowAndTheSettingsUntouched) {
   const std::string ini = "[Lumivex 02]\r\nScreen=1,0,0,0\r\n";
   program.writeFile("rm.ini", ini);
   program.start();
-  ASSERT_TRUE(program.waitForWindow(kDialogTitle, 20s));
+  ASSERT_TRUE(waitForPainted(program, kDialogTitle, kFace));
   program.key("Tab");  // from "Запуск" to "Выход"
   program.key("Return");
   auto code = program.waitForExit(20s);
@@ -197,7 +217,7 @@ TEST_F(ProgramFlow, ExitLeavesNoWindowAndTheSettingsUntouched) {
 TEST_F(ProgramFlow, MissingChromeBitmapIsLoggedAndShownAtTheEnd) {
   e2e::Program program(server, {"chrome.bmp"});
   program.start();
-  ASSERT_TRUE(program.waitForWindow(kDialogTitle, 20s));
+  ASSERT_TRUE(waitForPainted(program, kDialogTitle, kFace));
   program.key("Return");
   ASSERT_TRUE(program.waitForWindow(kMainTitle, 20s));
   std::this_thread::sleep_for(1000ms);
@@ -209,19 +229,11 @@ TEST_F(ProgramFlow, MissingChromeBitmapIsLoggedAndShownAtTheEnd) {
   EXPECT_LT(countColour(scene, kBackground, 0, 200, 1024, 568, 2), 1024 * 368 * 9 / 10) << "objects missing";
 
   program.key("Escape");
-  auto box = program.waitForWindow(kErrorTitle, 20s);
+  auto box = waitForPainted(program, kErrorTitle, kFace);
   ASSERT_TRUE(box) << "no message box";
-  // The box paints after it maps: wait for its face colour, then look for the error icon.
-  e2e::Screen boxShot;
-  for (int i = 0; i < 50; ++i) {
-    boxShot = program.screenshot();
-    if (countColour(boxShot, 0xD4D0C8, box->x, box->y, box->x + box->width, box->y + box->height) >
-        box->width * box->height / 2)
-      break;
-    std::this_thread::sleep_for(100ms);
-  }
+  e2e::Screen boxShot = program.screenshot();
   keep(boxShot, "error-box");
-  EXPECT_GT(countColour(boxShot, 0xD4D0C8, box->x, box->y, box->x + box->width, box->y + box->height),
+  EXPECT_GT(countColour(boxShot, kFace, box->x, box->y, box->x + box->width, box->y + box->height),
             box->width * box->height / 2);
   EXPECT_GT(countColour(boxShot, 0xFF0000, box->x, box->y, box->x + box->width, box->y + box->height, 60), 100)
       << "no error icon";
