@@ -1,5 +1,6 @@
 // Test instruments of the window system: scripted host input, captured output, scripted
-// displays and a reset. For tests only.
+// displays and a reset. For tests only. Calls open to fault injection (failCall with any
+// failing HRESULT): "RegisterClassA" and "CreateWindowExA" (0 / NULL), "GetDC" of a window.
 //
 //   platform::testing::resetWindowSystem();           // between tests
 //   postKey(HidKey::Escape, true);                    // as the host would deliver it

@@ -3,6 +3,7 @@
 #include <deque>
 #include <memory>
 
+#include "platform/core/instruments.h"
 #include "platform/cp1251.h"
 #include "platform/host/host.h"
 #include "platform/win32/bridge.h"
@@ -344,7 +345,7 @@ HDC WINAPI GetDC(HWND window) {
     return newDC(std::move(d));
   }
   Window* w = findWindow(window);
-  if (!w) return nullptr;
+  if (!w || core::injectedFault("GetDC")) return nullptr;
   HDC dc = acquireWindowDC(w);
   setPaintClip(dc, nullptr);
   return dc;

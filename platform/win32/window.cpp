@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/core/instruments.h"
 #include "platform/cp1251.h"
 #include "platform/host/host.h"
 #include "platform/win32/bridge.h"
@@ -367,13 +368,17 @@ using namespace win32;
 
 // ---- classes -----------------------------------------------------------------------------
 
-ATOM WINAPI RegisterClassA(const WNDCLASSA* windowClass) { return addClass(windowClass, false); }
+ATOM WINAPI RegisterClassA(const WNDCLASSA* windowClass) {
+  if (core::injectedFault("RegisterClassA")) return 0;
+  return addClass(windowClass, false);
+}
 
 // ---- creation ----------------------------------------------------------------------------
 
 HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                             int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
   Table& t = table();
+  if (core::injectedFault("CreateWindowExA")) return nullptr;
   auto cls = findClass(className);
   if (!cls) return nullptr;
   Window* parentWindow = findWindow(parent);

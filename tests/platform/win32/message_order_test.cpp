@@ -58,6 +58,24 @@ TEST_F(MessageOrderTest, NcCreateRefusalGivesNull) {
   EXPECT_EQ(trace(), (Trace{"WM_GETMINMAXINFO", "WM_NCCREATE", "WM_NCDESTROY"}));
 }
 
+TEST_F(MessageOrderTest, InjectedFailuresRefuseBeforeAnyMessage) {
+  platform::testing::failCall("CreateWindowExA", 1, E_FAIL);
+  EXPECT_EQ(create(WS_POPUP, 0, 0, 10, 10), nullptr);
+  EXPECT_TRUE(trace().empty());
+  HWND w = create(WS_POPUP, 0, 0, 10, 10);
+  EXPECT_NE(w, nullptr);
+  platform::testing::failCall("GetDC", 1, E_FAIL);
+  EXPECT_EQ(GetDC(w), nullptr);
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "Other";
+  platform::testing::failCall("RegisterClassA", 1, E_FAIL);
+  EXPECT_EQ(RegisterClassA(&wc), 0);
+  EXPECT_NE(RegisterClassA(&wc), 0);
+  EXPECT_EQ(RegisterClassA(&wc), 0);  // the name is taken now
+  platform::testing::clearFaults();
+}
+
 TEST_F(MessageOrderTest, ShowThenUpdateActivatesWithoutFocusAndPaintsOnce) {
   HWND w = create(WS_OVERLAPPEDWINDOW, 0, 0, 200, 150);
   trace().clear();
