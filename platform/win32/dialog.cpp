@@ -315,13 +315,13 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
       }
       continue;
     }
+    if (owner && !(style & DS_NOIDLEMSG)) SendMessageA(owner, WM_ENTERIDLE, 0, reinterpret_cast<LPARAM>(dialog));
     if (idleHook()) {
       idleHook()(dialog);
       if (!dialogData(dialog) || dialogData(dialog)->ended || quitPending()) continue;
       MSG probe;
       if (PeekMessageA(&probe, nullptr, 0, 0, PM_NOREMOVE)) continue;
     }
-    if (owner && !(style & DS_NOIDLEMSG)) SendMessageA(owner, WM_ENTERIDLE, 0, reinterpret_cast<LPARAM>(dialog));
     // Nothing can ever arrive (a headless host with nothing scripted): the dialog cannot
     // be answered, so it ends as one that could not be shown.
     if (!waitForInput(100)) break;

@@ -111,12 +111,15 @@ TEST_F(ModalLoopTest, OwnerIsDisabledWhileItRuns) {
   ASSERT_NE(owner, nullptr);
   dialogMessages().clear();
   BOOL enabledInside = TRUE;
+  size_t idleMessages = 0;
   onModalIdle([&](HWND dialog) {
     enabledInside = IsWindowEnabled(owner);
+    idleMessages = dialogMessages().size();
     EndDialog(dialog, 1);
   });
   EXPECT_EQ(run(recordingProc, owner), 1);
   EXPECT_FALSE(enabledInside);
+  EXPECT_EQ(idleMessages, 1u);  // the owner heard WM_ENTERIDLE before the loop would wait
   EXPECT_TRUE(IsWindowEnabled(owner));
 }
 
