@@ -36,25 +36,6 @@ const std::array<std::uint32_t, 65536>& rgb565Table() {
   return *table;
 }
 
-inline std::uint32_t sourcePixel(const std::uint8_t* row, int x, core::PixelFormat format) {
-  switch (format) {
-    case core::PixelFormat::Rgb565: {
-      const std::uint8_t* p = row + x * 2;
-      return rgb565Table()[p[0] | (p[1] << 8)];
-    }
-    case core::PixelFormat::Rgb888: {
-      const std::uint8_t* p = row + x * 3;
-      return p[0] | (p[1] << 8) | (p[2] << 16);
-    }
-    case core::PixelFormat::Xrgb8888: {
-      std::uint32_t v;
-      std::memcpy(&v, row + x * 4, 4);
-      return v & 0x00FFFFFF;
-    }
-  }
-  return 0;
-}
-
 }  // namespace
 
 int displayCount() {
@@ -123,21 +104,48 @@ bool presentToWindow(HWND window, const core::PixelBuffer& source, const RECT* s
   RECT clip = storeClip(w);
   int x0 = std::max(clip.left, dst.left), x1 = std::min(clip.right, dst.right);
   int y0 = std::max(clip.top, dst.top), y1 = std::min(clip.bottom, dst.bottom);
-  bool sameSize = sw == dw && sh == dh;
+  if (x0 >= x1 || y0 >= y1) {
+    presentNow(top);
+    return true;
+  }
+  // Nearest source sample of each destination pixel's centre; columns worked out once.
+  std::vector<int> columns(static_cast<size_t>(x1 - x0));
+  for (int x = x0; x < x1; ++x)
+    columns[x - x0] = src.left + static_cast<int>((2LL * (x - dst.left) + 1) * sw / (2LL * dw));
+  const bool sameWidth = sw == dw;
+  const int firstColumn = columns[0];
+  const auto& rgb565 = rgb565Table();
+  int previousRow = -1;
   for (int y = y0; y < y1; ++y) {
-    // Nearest source sample of the destination pixel's centre.
-    int sy = sameSize ? src.top + (y - dst.top)
-                      : src.top + static_cast<int>((2LL * (y - dst.top) + 1) * sh / (2LL * dh));
-    const std::uint8_t* row = source.pixels + static_cast<std::ptrdiff_t>(sy) * source.pitch;
-    std::uint32_t* out = top->store.data() + static_cast<size_t>(y) * top->storeWidth;
-    if (sameSize && source.format == core::PixelFormat::Xrgb8888) {
-      std::memcpy(out + x0, row + static_cast<size_t>(src.left + x0 - dst.left) * 4, static_cast<size_t>(x1 - x0) * 4);
+    int sy = src.top + static_cast<int>((2LL * (y - dst.top) + 1) * sh / (2LL * dh));
+    std::uint32_t* out = top->store.data() + static_cast<size_t>(y) * top->storeWidth + x0;
+    const size_t count = static_cast<size_t>(x1 - x0);
+    if (sy == previousRow) {  // a stretched row repeats the one above
+      std::memcpy(out, out - top->storeWidth, count * 4);
       continue;
     }
-    for (int x = x0; x < x1; ++x) {
-      int sx = sameSize ? src.left + (x - dst.left)
-                        : src.left + static_cast<int>((2LL * (x - dst.left) + 1) * sw / (2LL * dw));
-      out[x] = sourcePixel(row, sx, source.format);
+    previousRow = sy;
+    const std::uint8_t* row = source.pixels + static_cast<std::ptrdiff_t>(sy) * source.pitch;
+    switch (source.format) {
+      case core::PixelFormat::Xrgb8888:
+        if (sameWidth) {
+          std::memcpy(out, row + static_cast<size_t>(firstColumn) * 4, count * 4);
+        } else {
+          for (size_t i = 0; i < count; ++i) std::memcpy(&out[i], row + static_cast<size_t>(columns[i]) * 4, 4);
+        }
+        break;
+      case core::PixelFormat::Rgb565:
+        for (size_t i = 0; i < count; ++i) {
+          const std::uint8_t* p = row + static_cast<size_t>(sameWidth ? firstColumn + static_cast<int>(i) : columns[i]) * 2;
+          out[i] = rgb565[p[0] | (p[1] << 8)];
+        }
+        break;
+      case core::PixelFormat::Rgb888:
+        for (size_t i = 0; i < count; ++i) {
+          const std::uint8_t* p = row + static_cast<size_t>(sameWidth ? firstColumn + static_cast<int>(i) : columns[i]) * 3;
+          out[i] = p[0] | (p[1] << 8) | (p[2] << 16);
+        }
+        break;
     }
   }
   presentNow(top);
