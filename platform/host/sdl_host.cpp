@@ -241,8 +241,9 @@ bool translate(const SDL_Event& e, Event& out) {
       return true;
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) return false;
-      if (s.warp.pending && e.motion.windowID == s.warp.sdlWindow && e.motion.x == s.warp.x &&
-          e.motion.y == s.warp.y) {
+      // The motion a warp makes is the program's own; some drivers send it without a window.
+      if (s.warp.pending && (e.motion.windowID == s.warp.sdlWindow || e.motion.windowID == 0) &&
+          e.motion.x == s.warp.x && e.motion.y == s.warp.y) {
         s.warp.pending = false;
         return false;
       }

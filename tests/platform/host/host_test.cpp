@@ -61,6 +61,21 @@ TEST(HostEvents, ScriptedEventsComeFirstAndInOrder) {
   EXPECT_TRUE(host::headless());
 }
 
+TEST(HostEvents, AWarpsOwnMotionIsNotReported) {
+  host::WindowSpec spec;
+  spec.width = spec.height = 100;
+  int window = host::createWindow(spec);
+  ASSERT_NE(window, 0);
+  host::Event e;
+  while (host::pollEvent(e)) {
+  }
+  host::warpMouse(window, 30, 40);
+  int motions = 0;
+  while (host::pollEvent(e)) motions += e.type == host::EventType::MouseMotion;
+  EXPECT_EQ(motions, 0);
+  host::destroyWindow(window);
+}
+
 TEST(HostWindows, PresentCopiesOrLetterboxes) {
   host::WindowSpec spec;
   spec.width = 4;
