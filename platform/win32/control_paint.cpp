@@ -92,6 +92,15 @@ void embossedText(const Canvas& canvas, HFONT font, int x, int y, std::string_vi
 
 int textWidth(HFONT font, std::string_view text1251) { return textExtent(font, text1251).cx; }
 
+std::string shownLabel(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;
+    out += text[i];
+  }
+  return out;
+}
+
 int lineHeight(HFONT font) { return fontMetrics(font).tmHeight; }
 
 Canvas ofDC(HDC dc) { return canvasOf(dc); }

@@ -2,6 +2,7 @@
 // text. Rectangles are in the canvas's (DC) coordinates, right and bottom exclusive.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/win32/windows_internal.h"
@@ -34,6 +35,8 @@ int text(const Canvas& canvas, HFONT font, int x, int y, std::string_view text12
 // Greyed the classic way: highlight at +1, +1, then shadow in place.
 void embossedText(const Canvas& canvas, HFONT font, int x, int y, std::string_view text1251);
 int textWidth(HFONT font, std::string_view text1251);
+// A label as shown: '&' marks a mnemonic and is not drawn; "&&" shows one '&'.
+std::string shownLabel(std::string_view text1251);
 int lineHeight(HFONT font);
 
 // The canvas a control paints into after BeginPaint, and the same for any window's whole

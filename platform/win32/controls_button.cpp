@@ -117,11 +117,13 @@ LRESULT dialogCode(const Window* w) {
 
 // ---- painting ------------------------------------------------------------------------------
 
+std::string labelOf(const Window* w) { return paint::shownLabel(w->text); }
+
 void drawLabel(const Canvas& c, const Window* w, int x, int y) {
   if (w->enabled())
-    paint::text(c, w->font, x, y, w->text, paint::sys(COLOR_BTNTEXT));
+    paint::text(c, w->font, x, y, labelOf(w), paint::sys(COLOR_BTNTEXT));
   else
-    paint::embossedText(c, w->font, x, y, w->text);
+    paint::embossedText(c, w->font, x, y, labelOf(w));
 }
 
 void paintPush(const Canvas& c, const Window* w, const ButtonData* b) {
@@ -138,7 +140,7 @@ void paintPush(const Canvas& c, const Window* w, const ButtonData* b) {
   else
     paint::raisedBevel(c, r);
   int shift = b->pushed ? 1 : 0;
-  int x = (w->clientWidth() - paint::textWidth(w->font, w->text)) / 2 + shift;
+  int x = (w->clientWidth() - paint::textWidth(w->font, labelOf(w))) / 2 + shift;
   int y = (w->clientHeight() - paint::lineHeight(w->font)) / 2 + shift;
   drawLabel(paint::clipped(c, RECT{2, 2, w->clientWidth() - 2, w->clientHeight() - 2}), w, x, y);
   if (b->focused) paint::focusRect(c, RECT{4, 4, w->clientWidth() - 4, w->clientHeight() - 4});
@@ -163,7 +165,7 @@ void paintCheckBox(const Canvas& c, const Window* w, const ButtonData* b) {
   int textY = (height - paint::lineHeight(w->font)) / 2;
   drawLabel(c, w, 17, textY);
   if (b->focused && !w->text.empty())
-    paint::focusRect(c, RECT{16, textY, 17 + paint::textWidth(w->font, w->text) + 1, textY + paint::lineHeight(w->font)});
+    paint::focusRect(c, RECT{16, textY, 17 + paint::textWidth(w->font, labelOf(w)) + 1, textY + paint::lineHeight(w->font)});
 }
 
 void paintRadio(const Canvas& c, const Window* w, const ButtonData* b) {
@@ -195,7 +197,7 @@ void paintRadio(const Canvas& c, const Window* w, const ButtonData* b) {
   int textY = (height - paint::lineHeight(w->font)) / 2;
   drawLabel(c, w, 17, textY);
   if (b->focused && !w->text.empty())
-    paint::focusRect(c, RECT{16, textY, 17 + paint::textWidth(w->font, w->text) + 1, textY + paint::lineHeight(w->font)});
+    paint::focusRect(c, RECT{16, textY, 17 + paint::textWidth(w->font, labelOf(w)) + 1, textY + paint::lineHeight(w->font)});
 }
 
 // Only the frame and the caption: the controls inside are windows of their own, drawn
@@ -204,7 +206,7 @@ void paintGroupBox(const Canvas& c, const Window* w) {
   int lineHeight = paint::lineHeight(w->font);
   paint::etchedFrame(c, RECT{0, lineHeight / 2, w->clientWidth(), w->clientHeight()});
   if (w->text.empty()) return;
-  int width = paint::textWidth(w->font, w->text);
+  int width = paint::textWidth(w->font, labelOf(w));
   paint::fill(c, RECT{6, 0, 8 + width + 2, lineHeight}, paint::sys(COLOR_BTNFACE));
   drawLabel(c, w, 8, 0);
 }

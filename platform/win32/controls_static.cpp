@@ -8,16 +8,6 @@
 namespace win32 {
 namespace {
 
-// '&' marks a mnemonic and is not shown; "&&" shows one '&'.
-std::string withoutPrefixes(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '&' && i + 1 < text.size()) ++i;
-    out += text[i];
-  }
-  return out;
-}
-
 // Lines of `text` that fit `width`, broken at blanks; a word wider than the line stands alone.
 std::vector<std::string> wrap(HFONT font, const std::string& text, int width) {
   std::vector<std::string> lines;
@@ -51,7 +41,7 @@ void paintStatic(Window* w) {
   Canvas c = paint::ofDC(dc);
   int width = w->clientWidth();
   paint::fill(c, RECT{0, 0, width, w->clientHeight()}, paint::sys(COLOR_BTNFACE));
-  std::string text = (w->style & SS_NOPREFIX) ? w->text : withoutPrefixes(w->text);
+  std::string text = (w->style & SS_NOPREFIX) ? w->text : paint::shownLabel(w->text);
   DWORD type = w->style & SS_TYPEMASK;
   std::vector<std::string> lines =
       type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP ? std::vector<std::string>{text} : wrap(w->font, text, width);

@@ -1,4 +1,6 @@
 // The dialog keyboard: Tab and the arrows move the focus, Enter and Escape command.
+#include <string>
+
 #include "platform/win32/dialog.h"
 
 namespace win32 {
@@ -62,6 +64,55 @@ void onArrow(HWND dialog, HWND focus, bool previous) {
     SendMessageA(next, BM_CLICK, 0, 0);
 }
 
+unsigned char foldCase(unsigned char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDF)) return static_cast<unsigned char>(c + 32);
+  return c == 0xA8 ? 0xB8 : c;
+}
+
+// The character after a single '&' in a label ("&&" shows one '&'), or 0.
+unsigned char mnemonicOf(const std::string& text) {
+  for (size_t i = 0; i + 1 < text.size(); ++i)
+    if (text[i] == '&') {
+      if (text[i + 1] != '&') return foldCase(static_cast<unsigned char>(text[i + 1]));
+      ++i;
+    }
+  return 0;
+}
+
+// A label's mnemonic: a button is clicked, a static text moves the focus to the control
+// after it. Searched from the control after the focus, wrapping. False when none matches.
+bool onMnemonic(HWND dialog, HWND focus, WPARAM character) {
+  Window* d = findWindow(dialog);
+  unsigned char wanted = foldCase(static_cast<unsigned char>(character));
+  if (!d || d->children.empty() || wanted <= ' ') return false;
+  int count = static_cast<int>(d->children.size());
+  Window* from = focus ? childOfDialog(dialog, focus) : nullptr;
+  int start = from ? indexOf(d, from->handle) : -1;
+  for (int step = 1; step <= count; ++step) {
+    Window* c = findWindow(d->children[(start + step) % count]);
+    if (!canTakeFocus(c) || mnemonicOf(c->text) != wanted) continue;
+    LRESULT code = dialogCode(c->handle, 0, nullptr);
+    if (code & DLGC_STATIC) {
+      int at = indexOf(d, c->handle);
+      for (int next = at + 1; next < count; ++next)
+        if (Window* target = findWindow(d->children[next]); canTakeFocus(target) &&
+                                                            !(dialogCode(target->handle, 0, nullptr) & DLGC_STATIC)) {
+          SetFocus(target->handle);
+          return true;
+        }
+      return true;
+    }
+    if (code & DLGC_BUTTON) {
+      if (!(code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) SetFocus(c->handle);
+      SendMessageA(c->handle, BM_CLICK, 0, 0);
+      return true;
+    }
+    SetFocus(c->handle);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 }  // namespace win32
 
@@ -97,6 +148,13 @@ BOOL WINAPI IsDialogMessageA(HWND dialog, LPMSG msg) {
         command(dialog, IDCANCEL);
         return TRUE;
     }
+  } else if (msg->message == WM_CHAR || msg->message == WM_SYSCHAR) {
+    // Letters go to a control that wants characters; otherwise, and with Alt, they are
+    // mnemonics.
+    HWND focus = GetFocus();
+    if (!isInDialog(dialog, focus)) focus = nullptr;
+    bool wantsChars = (dialogCode(focus, msg->wParam, msg) & (DLGC_WANTCHARS | DLGC_WANTALLKEYS)) != 0;
+    if ((msg->message == WM_SYSCHAR || !wantsChars) && onMnemonic(dialog, focus, msg->wParam)) return TRUE;
   }
   TranslateMessage(msg);
   DispatchMessageA(msg);
