@@ -46,6 +46,10 @@ inline unsigned outcode(const Vertex& v, const ClipBounds& b) {
   return code;
 }
 
+inline bool finite(const Vertex& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w);
+}
+
 inline Vertex lerp(const Vertex& a, const Vertex& b, float t) {
   auto mix = [t](float p, float q) { return p + (q - p) * t; };
   return {mix(a.x, b.x), mix(a.y, b.y), mix(a.z, b.z), mix(a.w, b.w), mix(a.r, b.r),
@@ -182,6 +186,7 @@ void Rasterizer::fillTriangle(const Vertex& v0, const Vertex& v1, const Vertex& 
   if (context_.clipX0 >= context_.clipX1 || context_.clipY0 >= context_.clipY1) return;
   const ClipBounds bounds{float(context_.clipX0), float(context_.clipY0), float(context_.clipX1),
                           float(context_.clipY1)};
+  if (!finite(v0) || !finite(v1) || !finite(v2)) return;
   Vertex poly[kMaxClipped] = {v0, v1, v2};
   int count = 3;
   unsigned c0 = outcode(v0, bounds), c1 = outcode(v1, bounds), c2 = outcode(v2, bounds);
@@ -195,6 +200,7 @@ void Rasterizer::fillTriangle(const Vertex& v0, const Vertex& v1, const Vertex& 
   ScreenVertex sv[kMaxClipped];
   std::int64_t fx[kMaxClipped], fy[kMaxClipped];
   for (int i = 0; i < count; ++i) {
+    if (!(poly[i].w > 0)) return;  // only a degenerate polygon through the eye gets here
     sv[i] = toScreen(poly[i], depthMax);
     fx[i] = toSubpixel(sv[i].x);
     fy[i] = toSubpixel(sv[i].y);
@@ -296,7 +302,7 @@ void Rasterizer::plotShaded(int x, int y, double depth, Rgba c, float u, float v
 }
 
 void Rasterizer::drawPoint(const Vertex& v) {
-  if (!context_.color.pixels || !(v.w > 0) || v.z < 0 || v.z > v.w) return;
+  if (!context_.color.pixels || !finite(v) || !(v.w > 0) || v.z < 0 || v.z > v.w) return;
   ScreenVertex s = toScreen(v, maxDepth(context_.depth.bitDepth));
   float fx = std::floor(s.x), fy = std::floor(s.y);
   if (!(fx >= float(context_.clipX0) && fx < float(context_.clipX1) &&
@@ -307,7 +313,7 @@ void Rasterizer::drawPoint(const Vertex& v) {
 }
 
 void Rasterizer::drawLine(const Vertex& a, const Vertex& b) {
-  if (!context_.color.pixels) return;
+  if (!context_.color.pixels || !finite(a) || !finite(b)) return;
   const ClipBounds bounds{float(context_.clipX0), float(context_.clipY0), float(context_.clipX1),
                           float(context_.clipY1)};
   // Liang-Barsky in homogeneous space.
@@ -319,9 +325,11 @@ void Rasterizer::drawLine(const Vertex& a, const Vertex& b) {
     if (db < 0) t1 = std::min(t1, da / (da - db));
   }
   if (t0 > t1) return;
+  const Vertex c0 = t0 > 0 ? lerp(a, b, t0) : a, c1 = t1 < 1 ? lerp(a, b, t1) : b;
+  if (!(c0.w > 0) || !(c1.w > 0)) return;
   const double depthMax = maxDepth(context_.depth.bitDepth);
-  ScreenVertex s0 = toScreen(t0 > 0 ? lerp(a, b, t0) : a, depthMax);
-  ScreenVertex s1 = toScreen(t1 < 1 ? lerp(a, b, t1) : b, depthMax);
+  ScreenVertex s0 = toScreen(c0, depthMax);
+  ScreenVertex s1 = toScreen(c1, depthMax);
   if (state_.shade == Shade::Flat) {
     // Flat lines keep the first vertex's colour.
     float k0 = s0.q, k1 = s1.q;

@@ -116,4 +116,31 @@ INSTANTIATE_TEST_SUITE_P(
         ClipCase{"all", {{{-300, -6, -3}, {300, -6, 150}, {0, 60, 30}}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Vertices at the eye (W = 0) or not finite draw nothing and touch nothing.
+TEST(Degenerate, EyeAndNonFiniteVerticesDrawNothing) {
+  const float nan = std::nanf(""), inf = INFINITY;
+  Canvas canvas(16, 16, core::PixelFormat::Xrgb8888, 16, 0x5A);
+  raster::State s;
+  s.cullBack = false;
+  s.depthTest = false;
+  raster::Rasterizer r = canvas.rasterizer(s);
+  const raster::Vertex good[2] = {{8, 8, 0.5f, 1, 1, 1, 1, 1, 0, 0}, {12, 2, 0.5f, 1, 1, 1, 1, 1, 0, 0}};
+  const raster::Vertex bad[] = {{0, 0, 0, 0, 1, 1, 1, 1, 0, 0},
+                                {nan, 4, 0.5f, 1, 1, 1, 1, 1, 0, 0},
+                                {4, inf, 0.5f, 1, 1, 1, 1, 1, 0, 0},
+                                {4, 4, 0.5f, nan, 1, 1, 1, 1, 0, 0},
+                                {-inf, 4, 0.5f, inf, 1, 1, 1, 1, 0, 0}};
+  for (const raster::Vertex& b : bad) {
+    raster::Vertex v[3] = {b, good[0], good[1]};
+    std::uint32_t t[3] = {0, 1, 2};
+    r.drawPolygon(v, t, 3);
+    r.drawLine(b, good[0]);
+    r.drawPoint(b);
+  }
+  for (std::uint8_t byte : canvas.colorBytes) ASSERT_EQ(byte, 0x5A);
+  for (std::uint8_t byte : canvas.depthBytes) ASSERT_EQ(byte, 0x5A);
+  r.drawLine(good[0], good[1]);
+  EXPECT_NE(canvas.at(9, 6), 0x5A5A5Au) << "the good edge alone still draws";
+}
+
 }  // namespace
