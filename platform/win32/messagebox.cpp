@@ -73,6 +73,8 @@ std::vector<std::string> wrap(HFONT font, std::string_view text, int width) {
     if (end == text.size()) break;
     start = end + 1;
   }
+  // A closing line break (the log's records end with one) adds no empty line.
+  while (lines.size() > 1 && lines.back().empty()) lines.pop_back();
   return lines;
 }
 

@@ -107,6 +107,9 @@ TEST_F(MessageBoxTest, LongTextWrapsIntoSeveralLines) {
   auto p = platform::testing::messageBoxes().at(1).picture;
   EXPECT_LT(p.width, 520);
   EXPECT_GT(p.height, one.height);
+  MessageBoxA(nullptr, CP1251("Файл\r\nОшибка"), "two lines", MB_OK);
+  MessageBoxA(nullptr, CP1251("Файл\r\nОшибка\r\n"), "closing break", MB_OK);
+  EXPECT_EQ(platform::testing::messageBoxes().at(3).picture.height, platform::testing::messageBoxes().at(2).picture.height);
   platform::testing::writePng(::testing::TempDir() + "message_box_wrapped.png", p);
 }
 
