@@ -126,11 +126,36 @@ void drawLabel(const Canvas& c, const Window* w, int x, int y) {
     paint::embossedText(c, w->font, x, y, labelOf(w));
 }
 
+// The parent dialog's default button, or null.
+Window* defaultButtonOf(const Window* w) {
+  Window* parent = findWindow(w->parent);
+  if (!parent || !dialogData(parent->handle)) return nullptr;
+  LRESULT defId = send(parent, DM_GETDEFID, 0, 0);
+  return HIWORD(defId) == DC_HASDEFID ? findWindow(GetDlgItem(parent->handle, LOWORD(defId))) : nullptr;
+}
+
+bool isPushButtonWindow(const Window* w) { return w && w->windowClass && isPush(typeOf(w)) && dataOf(const_cast<Window*>(w)); }
+
+// The focused push button wears the default frame; while the focus is elsewhere, the
+// dialog's default button wears it.
+bool wearsDefaultFrame(const Window* w, const ButtonData* b) {
+  if (b->focused) return true;
+  if (defaultButtonOf(w) != w) return false;
+  Window* focus = findWindow(GetFocus());
+  return !(focus && focus->parent == w->parent && isPushButtonWindow(focus));
+}
+
+// The default button's frame follows the focus between push buttons and other controls.
+void refreshDefaultButton(const Window* w) {
+  Window* def = defaultButtonOf(w);
+  if (def && def != w) invalidate(def, nullptr, true);
+}
+
 void paintPush(const Canvas& c, const Window* w, const ButtonData* b) {
   RECT r{0, 0, w->clientWidth(), w->clientHeight()};
   paint::fill(c, r, paint::sys(COLOR_BTNFACE));
   COLORREF black = paint::sys(COLOR_WINDOWFRAME);
-  bool framed = b->focused || typeOf(w) == BS_DEFPUSHBUTTON;
+  bool framed = wearsDefaultFrame(w, b);
   if (framed || b->pushed) {
     paint::ring(c, r, black, black);
     InflateRect(&r, -1, -1);
@@ -272,6 +297,7 @@ LRESULT CALLBACK buttonProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_SETFOCUS:
       b->focused = true;
       invalidate(w, nullptr, true);
+      if (isPush(type)) refreshDefaultButton(w);
       if (w->style & BS_NOTIFY) notify(w, BN_SETFOCUS);
       // A radio button reached by the keyboard reports it, as a click would; one pressed
       // with the mouse reports the click on release instead.
@@ -281,6 +307,7 @@ LRESULT CALLBACK buttonProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       b->focused = false;
       cancelPress(w, b);
       invalidate(w, nullptr, true);
+      if (isPush(type)) refreshDefaultButton(w);
       if (w->style & BS_NOTIFY) notify(w, BN_KILLFOCUS);
       return 0;
 

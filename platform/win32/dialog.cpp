@@ -87,7 +87,12 @@ LRESULT defaultDialogProcessing(HWND dialog, UINT message, WPARAM wParam, LPARAM
     case DM_GETDEFID:
       return data && data->defaultId ? static_cast<LRESULT>(MAKELONG(static_cast<WORD>(data->defaultId), DC_HASDEFID)) : 0;
     case DM_SETDEFID:
-      if (data) data->defaultId = static_cast<int>(wParam);
+      if (data) {
+        HWND before = data->defaultId ? GetDlgItem(dialog, data->defaultId) : nullptr;
+        data->defaultId = static_cast<int>(wParam);
+        for (HWND button : {before, GetDlgItem(dialog, data->defaultId)})
+          if (Window* b = findWindow(button)) invalidate(b, nullptr, true);
+      }
       return TRUE;
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(data ? data->font : nullptr);

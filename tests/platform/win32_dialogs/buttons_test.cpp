@@ -160,5 +160,48 @@ TEST_F(DialogTest, PlusDoesNotTickAManualCheckBox) {
   EXPECT_EQ(check(dialog, 12), 1);
 }
 
+const DLGITEMTEMPLATEDATA kDefaultItems[] = {
+    {"BUTTON", "OK", IDOK, 4, 4, 50, 14, kChild | BS_DEFPUSHBUTTON | WS_TABSTOP, 0},
+    {"BUTTON", "Cancel", IDCANCEL, 60, 4, 50, 14, kChild | BS_PUSHBUTTON | WS_TABSTOP, 0},
+    {"BUTTON", "Check", 30, 4, 24, 50, 10, kChild | BS_AUTOCHECKBOX | WS_TABSTOP, 0},
+};
+const DLGTEMPLATEDATA kDefault = {WS_POPUP | WS_CAPTION | DS_SETFONT, 0, 0, 0, 120, 40, "Default", 10, "Verdana",
+                                  kDefaultItems, 3};
+
+// The default button answers Enter wherever the focus is but on another push button, and
+// wears the black frame while it would.
+TEST_F(DialogTest, DefaultButtonFollowsTheFocus) {
+  HWND dialog = win32::createDialog(nullptr, &kDefault, nullptr, recordingProc, 0);
+  ASSERT_NE(dialog, nullptr);
+  auto framed = [&](int id) {
+    pump(dialog);
+    RECT r;
+    GetWindowRect(GetDlgItem(dialog, id), &r);
+    POINT p{r.left, r.top};
+    ScreenToClient(dialog, &p);
+    return clientPicture(dialog).at(p.x, p.y) == 0x000000u;
+  };
+  EXPECT_EQ(SendMessageA(dialog, DM_GETDEFID, 0, 0), static_cast<LRESULT>(MAKELONG(IDOK, DC_HASDEFID)));
+
+  SetFocus(GetDlgItem(dialog, 30));
+  EXPECT_TRUE(framed(IDOK));
+  EXPECT_FALSE(framed(IDCANCEL));
+  commands().clear();
+  key(dialog, HidKey::Enter);
+  EXPECT_EQ(describe(commands()), describe({{IDOK, BN_CLICKED}}));
+
+  SetFocus(GetDlgItem(dialog, IDCANCEL));
+  EXPECT_FALSE(framed(IDOK));
+  EXPECT_TRUE(framed(IDCANCEL));
+  commands().clear();
+  key(dialog, HidKey::Enter);
+  EXPECT_EQ(describe(commands()), describe({{IDCANCEL, BN_CLICKED}}));
+
+  SendMessageA(dialog, DM_SETDEFID, IDCANCEL, 0);
+  SetFocus(GetDlgItem(dialog, 30));
+  EXPECT_FALSE(framed(IDOK));
+  EXPECT_TRUE(framed(IDCANCEL));
+}
+
 }  // namespace
 }  // namespace dlgtest
