@@ -291,7 +291,24 @@ void moveFrame(Window* w, RECT frame, UINT flags, bool fromHost) {
   if (!w->alive()) return;
   sendWindowPosChanged(w, flags);
   if (!w->alive()) return;
-  if (sized) invalidate(w, nullptr, true);
+  if (!sized) return;
+  int oldWidth = oldClient.right - oldClient.left, oldHeight = oldClient.bottom - oldClient.top;
+  UINT classStyle = w->windowClass->style;
+  bool redrawAll = ((classStyle & CS_HREDRAW) && oldWidth != w->clientWidth()) ||
+                   ((classStyle & CS_VREDRAW) && oldHeight != w->clientHeight());
+  if (redrawAll) {
+    invalidate(w, nullptr, true);
+    return;
+  }
+  // Otherwise only what the growth uncovered.
+  if (w->clientWidth() > oldWidth) {
+    RECT strip{oldWidth, 0, w->clientWidth(), w->clientHeight()};
+    invalidate(w, &strip, true);
+  }
+  if (w->clientHeight() > oldHeight) {
+    RECT strip{0, oldHeight, w->clientWidth(), w->clientHeight()};
+    invalidate(w, &strip, true);
+  }
 }
 
 }  // namespace

@@ -120,6 +120,42 @@ TEST_F(QueueTest, ParentRepaintsFirstAndAgainWhereAChildGoes) {
   }
 }
 
+TEST_F(QueueTest, SizeChangesInvalidateByTheClassRedrawStyles) {
+  struct Row {
+    const char* name;
+    UINT style;
+    int width, height;  // new client size, from 100 x 50
+    RECT expected;      // update rectangle after it, empty for none
+  };
+  const Row rows[] = {
+      {"both styles, narrower", CS_HREDRAW | CS_VREDRAW, 80, 50, {0, 0, 80, 50}},
+      {"horizontal style, taller", CS_HREDRAW, 100, 70, {0, 50, 100, 70}},
+      {"vertical style, taller", CS_VREDRAW, 100, 70, {0, 0, 100, 70}},
+      {"no style, wider", 0, 120, 50, {100, 0, 120, 50}},
+      {"no style, smaller", 0, 90, 40, {0, 0, 0, 0}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WNDCLASSA wc{};
+    wc.style = row.style;
+    wc.lpfnWndProc = recordingProc;
+    std::string name = std::string("Redraw") + row.name;
+    wc.lpszClassName = name.c_str();
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND w = CreateWindowExA(0, name.c_str(), "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 50, nullptr, nullptr, nullptr,
+                             nullptr);
+    ValidateRect(w, nullptr);
+    platform::testing::postResize(w, row.width, row.height);
+    MSG m;
+    PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
+    RECT r;
+    GetUpdateRect(w, &r, FALSE);
+    EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}),
+              (std::vector<LONG>{row.expected.left, row.expected.top, row.expected.right, row.expected.bottom}));
+    DestroyWindow(w);
+  }
+}
+
 TEST_F(QueueTest, EraseWithoutBrushStaysPendingForThePainter) {
   hook() = [](HWND, UINT m, WPARAM, LPARAM, LRESULT* r) {
     if (m != WM_ERASEBKGND) return false;
