@@ -27,6 +27,8 @@ struct ComboData : WindowExtension {
   bool focused = false;
   bool tracking = false;     // the button is held since a press in the combo box
   bool arrowPushed = false;  // the press that opened the list is still held
+  bool thumbDragging = false;
+  int thumbGrip = 0;         // pointer's distance below the thumb's top while dragging
   int droppedHeight = 0;     // field and list together, as created
   bool extendedUi = false;
 };
@@ -146,24 +148,37 @@ void paintField(const Canvas& c, const Window* w, const ComboData* d) {
   }
 }
 
+// The scroll bar's parts: its arrow buttons and the thumb on the track between them.
+struct ScrollParts {
+  RECT up, down, thumb;
+  int track;  // room the thumb moves in
+};
+
+ScrollParts scrollParts(const Window* w, const ComboData* d) {
+  RECT bar = scrollRect(w, d);
+  int button = std::min(kScrollWidth, (bar.bottom - bar.top) / 2);
+  ScrollParts parts;
+  parts.up = RECT{bar.left, bar.top, bar.right, bar.top + button};
+  parts.down = RECT{bar.left, bar.bottom - button, bar.right, bar.bottom};
+  int track = parts.down.top - parts.up.bottom, visible = rows(w, d), total = count(d);
+  int thumb = total > visible ? std::min(track, std::max(8, track * visible / total)) : track;
+  int thumbTop = parts.up.bottom + (total > visible ? (track - thumb) * d->topIndex / (total - visible) : 0);
+  parts.thumb = RECT{bar.left, thumbTop, bar.right, thumbTop + thumb};
+  parts.track = track - thumb;
+  return parts;
+}
+
 void paintScrollBar(const Canvas& c, const Window* w, const ComboData* d) {
   RECT bar = scrollRect(w, d);
   COLORREF face = paint::sys(COLOR_BTNFACE), light = paint::sys(COLOR_BTNHIGHLIGHT);
   for (int y = bar.top; y < bar.bottom; ++y)
     for (int x = bar.left; x < bar.right; ++x) paint::pixel(c, x, y, ((x + y) & 1) ? face : light);
-  int button = std::min(kScrollWidth, (bar.bottom - bar.top) / 2);
-  RECT up{bar.left, bar.top, bar.right, bar.top + button};
-  RECT down{bar.left, bar.bottom - button, bar.right, bar.bottom};
-  paint::fill(c, paint::raisedBevel(c, up), face);
-  paint::upArrow(c, up, paint::sys(COLOR_BTNTEXT));
-  paint::fill(c, paint::raisedBevel(c, down), face);
-  paint::downArrow(c, down, paint::sys(COLOR_BTNTEXT));
-  int track = down.top - up.bottom, visible = rows(w, d), total = count(d);
-  if (track <= 0 || total <= visible) return;
-  int thumb = std::max(8, track * visible / total);
-  int thumbTop = up.bottom + (track - thumb) * d->topIndex / (total - visible);
-  RECT t{bar.left, thumbTop, bar.right, thumbTop + thumb};
-  paint::fill(c, paint::raisedBevel(c, t), face);
+  ScrollParts parts = scrollParts(w, d);
+  paint::fill(c, paint::raisedBevel(c, parts.up), face);
+  paint::upArrow(c, parts.up, paint::sys(COLOR_BTNTEXT));
+  paint::fill(c, paint::raisedBevel(c, parts.down), face);
+  paint::downArrow(c, parts.down, paint::sys(COLOR_BTNTEXT));
+  paint::fill(c, paint::raisedBevel(c, parts.thumb), face);
 }
 
 // The list, drawn into the parent's client pixels at the combo box's offset.
@@ -229,6 +244,7 @@ void hideList(Window* w, ComboData* d) {
   d->dropped = false;
   d->tracking = false;
   d->arrowPushed = false;
+  d->thumbDragging = false;
   if (openCombo == w->handle) openCombo = nullptr;
   if (GetCapture() == w->handle) ReleaseCapture();
   // What lay under the list shows again.
@@ -383,20 +399,34 @@ void onChar(HWND combo, WPARAM character) {
 POINT pointOf(LPARAM lParam) { return POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))}; }
 
 void onScrollBarPress(Window* w, ComboData* d, POINT p) {
-  RECT bar = scrollRect(w, d);
-  int button = std::min(kScrollWidth, (bar.bottom - bar.top) / 2);
+  ScrollParts parts = scrollParts(w, d);
   int visible = rows(w, d);
-  if (p.y < bar.top + button)
+  if (PtInRect(&parts.up, p))
     d->topIndex -= 1;
-  else if (p.y >= bar.bottom - button)
+  else if (PtInRect(&parts.down, p))
     d->topIndex += 1;
+  else if (p.y < parts.thumb.top)
+    d->topIndex -= visible;
+  else if (p.y >= parts.thumb.bottom)
+    d->topIndex += visible;
   else {
-    int track = bar.bottom - bar.top - 2 * button, total = count(d);
-    int thumb = std::max(8, track * visible / total);
-    int thumbTop = bar.top + button + (track - thumb) * d->topIndex / std::max(1, total - visible);
-    d->topIndex += p.y < thumbTop ? -visible : p.y >= thumbTop + thumb ? visible : 0;
+    d->thumbDragging = true;
+    d->thumbGrip = p.y - parts.thumb.top;
+    return;
   }
   ensureVisible(w, d, -1);
+  refreshList(w, d);
+}
+
+// The thumb follows the pointer; the list scrolls by whole items.
+void dragThumb(Window* w, ComboData* d, POINT p) {
+  ScrollParts parts = scrollParts(w, d);
+  int hidden = count(d) - rows(w, d);
+  if (parts.track <= 0 || hidden <= 0) return;
+  int offset = std::clamp(static_cast<int>(p.y - d->thumbGrip - parts.up.bottom), 0, parts.track);
+  int top = (offset * hidden + parts.track / 2) / parts.track;
+  if (top == d->topIndex) return;
+  d->topIndex = top;
   refreshList(w, d);
 }
 
@@ -437,6 +467,10 @@ void onMouseMove(HWND combo, POINT p) {
   Window* w = findWindow(combo);
   ComboData* d = dataOf(w);
   if (!d || !d->dropped) return;
+  if (d->thumbDragging) {
+    dragThumb(w, d, p);
+    return;
+  }
   int item = itemAt(w, d, p);
   if (item >= 0 && item != d->highlight) {
     d->highlight = item;
@@ -448,6 +482,7 @@ void onButtonUp(HWND combo, POINT p) {
   Window* w = findWindow(combo);
   ComboData* d = dataOf(w);
   if (!d) return;
+  d->thumbDragging = false;
   if (d->arrowPushed) {
     d->arrowPushed = false;
     invalidate(w, nullptr, true);

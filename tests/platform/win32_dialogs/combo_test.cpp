@@ -249,6 +249,44 @@ TEST_F(DialogTest, ModeListOpensAboveAndScrolls) {
   EXPECT_EQ(describe(commands()), describe({{1009, CBN_SELENDOK}, {1009, CBN_CLOSEUP}}));
 }
 
+// The scroll bar: the down arrow scrolls one item, dragging the thumb to the end shows the
+// last items; the list stays open throughout.
+TEST_F(DialogTest, ScrollBarScrollsTheOpenList) {
+  HWND dialog = open();
+  HWND list = GetDlgItem(dialog, 1009);
+  char label[32];
+  for (int i = 0; i < 20; ++i) {
+    std::snprintf(label, sizeof label, "mode %02d", i);
+    SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(label));
+  }
+  SendMessageA(list, CB_SETCURSEL, 0, 0);
+  click(dialog, centreOf(dialog, 1009));
+  RECT dropped, field;
+  SendMessageA(list, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+  GetWindowRect(list, &field);
+  int itemHeight = static_cast<int>(SendMessageA(list, CB_GETITEMHEIGHT, 0, 0));
+  int rows = (field.top - dropped.top - 2) / itemHeight;
+  POINT downArrow{dropped.right - 2 - 8, field.top - 2 - 8}, thumb{dropped.right - 2 - 8, dropped.top + 1 + 16 + 4};
+  ScreenToClient(dialog, &downArrow);
+  ScreenToClient(dialog, &thumb);
+
+  click(dialog, downArrow);
+  ASSERT_TRUE(SendMessageA(list, CB_GETDROPPEDSTATE, 0, 0));
+  POINT firstRow = itemPoint(dialog, 1009, 0);
+  postMouseMove(dialog, firstRow.x, firstRow.y);
+  pump(dialog);
+  click(dialog, firstRow);
+  EXPECT_EQ(SendMessageA(list, CB_GETCURSEL, 0, 0), 1);
+
+  click(dialog, centreOf(dialog, 1009));
+  press(dialog, thumb);
+  postMouseMove(dialog, thumb.x, thumb.y + 400);
+  release(dialog, POINT{thumb.x, thumb.y + 400});
+  ASSERT_TRUE(SendMessageA(list, CB_GETDROPPEDSTATE, 0, 0));
+  click(dialog, itemPoint(dialog, 1009, 0));
+  EXPECT_EQ(SendMessageA(list, CB_GETCURSEL, 0, 0), 20 - rows);
+}
+
 TEST_F(DialogTest, DisabledListTakesNoClick) {
   HWND dialog = open();
   EnableWindow(GetDlgItem(dialog, 1009), FALSE);
