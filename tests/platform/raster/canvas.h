@@ -65,9 +65,14 @@ inline std::vector<std::uint32_t> pixelsOf(const core::PixelBuffer& b) {
   return out;
 }
 
+// Failure pictures go beside the test binary's starting directory, even when a fixture
+// has moved the working directory since.
+inline const std::filesystem::path kLaunchDirectory = std::filesystem::current_path();
+
 inline std::string failureDirectory() {
-  std::filesystem::create_directories("raster-failures");
-  return "raster-failures/";
+  std::filesystem::path dir = kLaunchDirectory / "raster-failures";
+  std::filesystem::create_directories(dir);
+  return dir.string() + "/";
 }
 
 // Compares with tests/golden/<name>.png: a pixel differs when a channel is off by more
