@@ -4,6 +4,7 @@
 #include "app/launch_settings.h"
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "diag/error_log.h"
 #include "platform/winmain.h"
 #include "rm/render_context.h"
 #include "tests/platform/win32_dialogs/dialog_fixture.h"
@@ -117,6 +118,71 @@ TEST_F(StartupTest, FailedSetUpShowsTheLoggedError) {
   auto ini = dir.read("rm.ini");
   ASSERT_TRUE(ini);
   EXPECT_NE(ini->find("Screen=0,1,"), std::string::npos);
+}
+
+// The message table of the main window, on a plain window whose own procedure is the
+// default one.
+class MainWindowMessages : public StartupTest {
+ protected:
+  void SetUp() override {
+    StartupTest::SetUp();
+    // An earlier test of this process may have logged: an empty message leaves none.
+    CloseLog();
+    WriteLog("");
+    CloseLog();
+  }
+  HWND plainWindow() {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "Plain";
+    RegisterClassA(&wc);
+    return CreateWindowExA(0, "Plain", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  }
+  bool quitPosted(WPARAM* code) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+      if (msg.message == WM_QUIT) {
+        *code = msg.wParam;
+        return true;
+      }
+    return false;
+  }
+};
+
+TEST_F(MainWindowMessages, CloseDestroysTheWindow) {
+  HWND window = plainWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(MainWindowProc(window, WM_CLOSE, 0, 0), 0);
+  EXPECT_FALSE(IsWindow(window));
+}
+
+// A system command is not the rendering core's: the default handling closes the window.
+TEST_F(MainWindowMessages, SystemCommandsReachTheDefaultHandling) {
+  HWND window = plainWindow();
+  ASSERT_NE(window, nullptr);
+  MainWindowProc(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_FALSE(IsWindow(window));
+}
+
+TEST_F(MainWindowMessages, DestroyWithNothingLoggedShowsNoBox) {
+  EXPECT_EQ(MainWindowProc(nullptr, WM_DESTROY, 0, 0), 0);
+  EXPECT_TRUE(messageBoxes().empty());
+  WPARAM code = 99;
+  EXPECT_TRUE(quitPosted(&code));
+  EXPECT_EQ(code, 0u);
+}
+
+TEST_F(MainWindowMessages, DestroyShowsTheLastLoggedError) {
+  LogFailure("rm/render_context.cpp", 12, E_FAIL);
+  LogFailure("scenes/cubes.cpp", 34, E_OUTOFMEMORY);
+  MainWindowProc(nullptr, WM_DESTROY, 0, 0);
+  auto boxes = messageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text.rfind(CP1251("Файл - \"scenes/cubes.cpp\" Линия - 34\r\n"), 0), 0u) << boxes[0].text;
+  EXPECT_EQ(boxes[0].caption, CP1251("Ошибка"));
+  EXPECT_EQ(boxes[0].type, MB_OK | MB_ICONERROR);
+  WPARAM code = 99;
+  EXPECT_TRUE(quitPosted(&code));
 }
 
 // Application activation sets the context's flag; the cursor follows only in full screen.
