@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/raster/pixel.h"
 #include "platform/raster/raster.h"
 
@@ -55,7 +59,27 @@ RASTER_INLINE std::uint32_t texelBilinear(const Texture::Level& l, float u, floa
   int y1 = y0 + 1 == l.height ? 0 : y0 + 1;
   const std::uint32_t* row0 = l.texels + y0 * l.width;
   const std::uint32_t* row1 = l.texels + y1 * l.width;
+#if defined(__SSE2__)
+  // The four taps widened to 16 bits, [a b] and [c d]; weights (256 - w, w) per half.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i top = _mm_unpacklo_epi8(
+      _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(row0[x0])), _mm_cvtsi32_si128(static_cast<int>(row0[x1]))),
+      zero);
+  const __m128i bottom = _mm_unpacklo_epi8(
+      _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(row1[x0])), _mm_cvtsi32_si128(static_cast<int>(row1[x1]))),
+      zero);
+  const __m128i weightsX = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(256 - wx)),
+                                              _mm_set1_epi16(static_cast<short>(wx)));
+  __m128i t = _mm_mullo_epi16(top, weightsX), b = _mm_mullo_epi16(bottom, weightsX);
+  t = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_si128(t, 8)), 8);
+  b = _mm_srli_epi16(_mm_add_epi16(b, _mm_srli_si128(b, 8)), 8);
+  __m128i mixed = _mm_add_epi16(_mm_mullo_epi16(t, _mm_set1_epi16(static_cast<short>(256 - wy))),
+                                _mm_mullo_epi16(b, _mm_set1_epi16(static_cast<short>(wy))));
+  mixed = _mm_srli_epi16(mixed, 8);
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(mixed, zero)));
+#else
   return lerpPacked(lerpPacked(row0[x0], row0[x1], wx), lerpPacked(row1[x0], row1[x1], wx), wy);
+#endif
 }
 
 RASTER_INLINE Rgba sampleNearest(const Texture::Level& l, float u, float v) {
