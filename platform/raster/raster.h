@@ -135,8 +135,10 @@ class Rasterizer {
  public:
   Rasterizer();
 
+  // Fetch the views anew whenever the memory may have moved (a flip). The viewport is kept
+  // across targets; until one is set it is the whole target.
   void setTarget(const core::PixelBuffer& color, const DepthBuffer* depth);
-  // Clipped to the colour target.
+  // Clipped to the colour target (and the depth buffer).
   void setViewport(const Rect& viewport);
   void setState(const State& state);
   const State& state() const { return state_; }
