@@ -1,5 +1,5 @@
 // The classic look of the setup template, probed at chosen pixels. The pictures are also
-// written beside the test for a person to look at.
+// written to test-pictures/ in the build folder for a person to look at.
 #include <cstdio>
 #include <filesystem>
 
@@ -37,8 +37,12 @@ class LookTest : public DialogTest {
     ScreenToClient(dialog, &b);
     return RECT{a.x, a.y, b.x, b.y};
   }
+  // Into test-pictures/ of the build folder, beside stage/.
   void save(const Picture& picture, const char* name) {
-    std::string path = (std::filesystem::current_path() / name).string();
+    std::filesystem::path folder = std::filesystem::path(LUMIVEX_STAGE_DIR).parent_path() / "test-pictures";
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    std::string path = (folder / name).string();
     EXPECT_TRUE(platform::testing::writePng(path, picture)) << path;
   }
 };
