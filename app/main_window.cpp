@@ -66,7 +66,14 @@ void RunMainWindow(HINSTANCE instance) {
   DWORD style;
   int width, height;
   if (LaunchSettings.fullScreen == 1) {
-    const DisplayModeRecord& mode = DeviceCatalogue.devices[LaunchSettings.deviceIndex].modes[LaunchSettings.modeIndex];
+    // The dialog launches only a filled device and mode; never read outside the catalogue.
+    int device = LaunchSettings.deviceIndex;
+    if (device < 0 || device >= DeviceCatalogue.deviceCount || LaunchSettings.modeIndex < 0 ||
+        LaunchSettings.modeIndex >= DeviceCatalogue.devices[device].modeCount) {
+      ShowErrorBox(CP1251("Ошибка создания окна."));
+      return;
+    }
+    const DisplayModeRecord& mode = DeviceCatalogue.devices[device].modes[LaunchSettings.modeIndex];
     style = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     width = mode.width;
     height = mode.height;

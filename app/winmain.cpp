@@ -21,7 +21,7 @@ int CheckDirectX7() {
   if (!create) return 0;
   IDirectDraw7* directDraw = nullptr;
   if (create(nullptr, reinterpret_cast<void**>(&directDraw), IID_IDirectDraw7, nullptr) != 0) return 0;
-  directDraw->Release();
+  if (directDraw) directDraw->Release();
   directDraw = nullptr;
   return 1;
 }

@@ -116,6 +116,9 @@ void sendWindowPosChanging(Window* w, UINT flags) {
 }
 
 void sendActivateApp(bool active) {
+  // The surface layer learns first: a full-screen application loses its surfaces when it
+  // is switched away from.
+  if (applicationActivated) applicationActivated(nullptr, active);
   for (Window* w : liveWindows())
     if (!w->isChild() && !w->destroySent) send(w, WM_ACTIVATEAPP, active ? TRUE : FALSE, 0);
 }
