@@ -120,6 +120,17 @@ TEST_F(StartupTest, FailedSetUpShowsTheLoggedError) {
   EXPECT_NE(ini->find("Screen=0,1,"), std::string::npos);
 }
 
+// Full screen needs a mode of the catalogue to size the window; without one no window is made.
+TEST_F(StartupTest, FullScreenWithoutAModeMakesNoWindow) {
+  LaunchSettings = {1, 0, -1, -1, 1};
+  static int instance;
+  RunMainWindow(reinterpret_cast<HINSTANCE>(&instance));
+  auto boxes = messageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, CP1251("Ошибка создания окна."));
+  EXPECT_TRUE(win32::liveWindows().empty());
+}
+
 // The message table of the main window, on a plain window whose own procedure is the
 // default one.
 class MainWindowMessages : public StartupTest {
