@@ -40,6 +40,22 @@ inline bool rowSpan(const TriangleSetup& s, const FillContext& ctx, int row, int
 
 inline float at(const Plane& p, float x, float y) { return p.at + p.dx * x + p.dy * y; }
 
+// log2 of the larger texel step at a pixel whose interpolants (over W) are q, u, v: the
+// screen derivatives of u = (u/W)/(1/W) are ((u/W)' - u (1/W)') / (1/W).
+inline float levelOfDetail(const TriangleSetup& s, float q, float uq, float vq) {
+  const float w = 1.0f / q, tu = uq * w, tv = vq * w;
+  float dudx = (s.u.dx - tu * s.q.dx) * w * s.texelsU;
+  float dvdx = (s.v.dx - tv * s.q.dx) * w * s.texelsV;
+  float dudy = (s.u.dy - tu * s.q.dy) * w * s.texelsU;
+  float dvdy = (s.v.dy - tv * s.q.dy) * w * s.texelsV;
+  float rho2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
+  return rho2 > 0 ? 0.5f * fastLog2(rho2) : 0.0f;
+}
+
+// The level of detail changes slowly along a row: it is computed exactly every
+// kLodStride pixels and interpolated in between.
+constexpr int kLodStride = 8;
+
 template <core::PixelFormat F, DepthKind D, int Mode, bool Blend>
 void fillTriangleWith(const FillContext& ctx, const TriangleSetup& s) {
   using Px = Pixels<F>;
@@ -78,8 +94,19 @@ void fillTriangleWith(const FillContext& ctx, const TriangleSetup& s) {
       v = at(s.v, cx, cy);
     }
     const std::uint8_t* bayerRow = kBayer4[y & 3];
+    float lod = 0, lodStep = 0;
+    int lodLeft = 0;
 
     for (int x = x0; x < x1; ++x) {
+      if constexpr (kMip) {
+        if (lodLeft == 0) {
+          const float k = static_cast<float>(kLodStride);
+          const float next = levelOfDetail(s, q + s.q.dx * k, u + s.u.dx * k, v + s.v.dx * k);
+          lod = levelOfDetail(s, q, u, v);
+          lodStep = (next - lod) / k;
+          lodLeft = kLodStride;
+        }
+      }
       auto depthValue = static_cast<std::uint32_t>(std::clamp(depth, 0.0, depthMax) + 0.5);
       if (!depthTest || depthValue <= Dp::load(depthCell)) {
         Rgba c = s.flat;
@@ -88,15 +115,6 @@ void fillTriangleWith(const FillContext& ctx, const TriangleSetup& s) {
           c = {r * w, g * w, b * w, a * w};
           if constexpr (kTextured) {
             const float tu = u * w, tv = v * w;
-            float lod = 0;
-            if constexpr (kMip) {
-              float dudx = (s.u.dx - tu * s.q.dx) * w * s.texelsU;
-              float dvdx = (s.v.dx - tv * s.q.dx) * w * s.texelsV;
-              float dudy = (s.u.dy - tu * s.q.dy) * w * s.texelsU;
-              float dvdy = (s.v.dy - tv * s.q.dy) * w * s.texelsV;
-              float rho2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
-              lod = rho2 > 0 ? 0.5f * fastLog2(rho2) : 0.0f;
-            }
             Rgba t = sampleTexture<kFilter>(*ctx.texture, tu, tv, lod);
             constexpr float k = 1.0f / 255.0f;
             c = {c.r * t.r * k, c.g * t.g * k, c.b * t.b * k, c.a * t.a * k};
@@ -120,6 +138,10 @@ void fillTriangleWith(const FillContext& ctx, const TriangleSetup& s) {
       if constexpr (kTextured) {
         u += s.u.dx;
         v += s.v.dx;
+      }
+      if constexpr (kMip) {
+        lod += lodStep;
+        --lodLeft;
       }
     }
   }
