@@ -19,11 +19,11 @@ void DrawFrameCounter() {
   if (FrameCounter.frameCount % 20u == 0) {
     DWORD now = timeGetTime();
     DWORD elapsed = now - FrameCounter.periodStart;
-    // Twenty frames inside one millisecond: the clock cannot tell more than that the rate
-    // is at least 20000, so that is the figure shown rather than an infinite one.
-    if (elapsed == 0) elapsed = 1;
-    FrameCounter.framesPerSecond =
-        static_cast<double>(FrameCounter.frameCount) / (static_cast<double>(elapsed) * 0.001);
+    // Twenty frames inside one millisecond give no finite rate: the figure keeps its
+    // previous value rather than showing "inf".
+    if (elapsed != 0)
+      FrameCounter.framesPerSecond =
+          static_cast<double>(FrameCounter.frameCount) / (static_cast<double>(elapsed) * 0.001);
     FrameCounter.periodStart = timeGetTime();
     FrameCounter.frameCount = 0;
   }

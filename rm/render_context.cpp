@@ -217,18 +217,18 @@ int SetUpRenderContext(HWND window, int fullScreen, int deviceIndex, int modeInd
   // The setup dialog only offers filled records; a stale index must not read past them.
   // Nothing is held yet, so there is nothing to release and no cursor to show again.
   if (deviceIndex < 0 || deviceIndex >= DeviceCatalogue.deviceCount || deviceIndex >= DeviceCapacity) {
-    LogFailure(__FILE__, __LINE__, DDERR_NOTFOUND);
+    LogFailure(__FILE__, __LINE__, E_INVALIDARG);
     return 0;
   }
   DeviceRecord& device = DeviceCatalogue.devices[deviceIndex];
   if (device.driverIndex < 0 || device.driverIndex >= DeviceCatalogue.driverCount ||
       device.driverIndex >= DriverCapacity) {
-    LogFailure(__FILE__, __LINE__, DDERR_NOTFOUND);
+    LogFailure(__FILE__, __LINE__, E_INVALIDARG);
     return 0;
   }
   if (RenderContext.fullScreen == 1 &&
       (modeIndex < 0 || modeIndex >= device.modeCount || modeIndex >= ModeCapacity)) {
-    LogFailure(__FILE__, __LINE__, DDERR_INVALIDMODE);
+    LogFailure(__FILE__, __LINE__, E_INVALIDARG);
     return 0;
   }
   RenderContext.deviceGuid = &device.guid;

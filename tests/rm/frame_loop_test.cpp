@@ -126,10 +126,11 @@ TEST_F(FrameCounterTest, PeriodAcrossTheTimerWrapIsMeasuredUnsigned) {
   EXPECT_STREQ(FrameCounter.fpsText, "FPS: 2.52");
 }
 
-// Twenty frames within one millisecond: a finite figure, the least rate the clock allows.
-TEST_F(FrameCounterTest, TwentyFramesInOneMillisecondShowAFiniteFigure) {
+// Twenty frames within one millisecond: the figure keeps its previous value.
+TEST_F(FrameCounterTest, TwentyFramesInOneMillisecondKeepThePreviousFigure) {
   for (int attempt = 0; attempt < 20; ++attempt) {
     drawUntilBefore20th();
+    FrameCounter.framesPerSecond = 42.5;
     FrameCounter.periodStart = 5000;
     pt::startClockAt(5000);
     DrawFrameCounter();
@@ -137,8 +138,9 @@ TEST_F(FrameCounterTest, TwentyFramesInOneMillisecondShowAFiniteFigure) {
     if (FrameCounter.periodStart == 5000u) break;
   }
   ASSERT_EQ(FrameCounter.periodStart, 5000u);
-  EXPECT_TRUE(std::isfinite(FrameCounter.framesPerSecond));
-  EXPECT_STREQ(FrameCounter.fpsText, "FPS: 20000.00");
+  EXPECT_EQ(FrameCounter.framesPerSecond, 42.5);
+  EXPECT_EQ(FrameCounter.frameCount, 0u);
+  EXPECT_STREQ(FrameCounter.fpsText, "FPS: 42.50");
 }
 
 TEST_F(FrameCounterTest, SurvivesARebuild) {

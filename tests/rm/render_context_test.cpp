@@ -333,12 +333,12 @@ TEST_P(UnfilledIndex, IsRefusedWithOneRecordAndNoCall) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, UnfilledIndex,
-                         ::testing::Values(IndexCase{"NegativeDevice", 0, -1, 0, DDERR_NOTFOUND},
-                                           IndexCase{"DevicePastCount", 0, 99, 0, DDERR_NOTFOUND},
-                                           IndexCase{"DevicePastTable", 1, 30, 0, DDERR_NOTFOUND},
-                                           IndexCase{"NegativeModeFullScreen", 1, 0, -1, DDERR_INVALIDMODE},
-                                           IndexCase{"ModePastCountFullScreen", 1, 0, 99, DDERR_INVALIDMODE},
-                                           IndexCase{"ModePastTableFullScreen", 1, 0, 200, DDERR_INVALIDMODE}),
+                         ::testing::Values(IndexCase{"NegativeDevice", 0, -1, 0, E_INVALIDARG},
+                                           IndexCase{"DevicePastCount", 0, 99, 0, E_INVALIDARG},
+                                           IndexCase{"DevicePastTable", 1, 30, 0, E_INVALIDARG},
+                                           IndexCase{"NegativeModeFullScreen", 1, 0, -1, E_INVALIDARG},
+                                           IndexCase{"ModePastCountFullScreen", 1, 0, 99, E_INVALIDARG},
+                                           IndexCase{"ModePastTableFullScreen", 1, 0, 200, E_INVALIDARG}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RenderContextTest, WindowedSetUpOnlyRecordsTheModeIndex) {
