@@ -1,9 +1,10 @@
 // The setup dialog. Its state is LaunchSettings; the catalogue is only read.
 //
-// When no device can be chosen (an empty catalogue), the lists stay empty, deviceIndex is -1
-// and "Запуск" only beeps. When no stored device is valid and none is a hardware device (the
-// software-only catalogue), the first device is chosen. "Запуск" in full screen with a
-// device that has no mode beeps too: the window would have no size to open at.
+// When no stored device is valid and none is a hardware device (the software-only
+// catalogue), the first device is chosen. "Запуск" is enabled only while it can launch:
+// a device is chosen and, with "Полноэкранный" ticked, that device has a mode. So an empty
+// catalogue leaves both lists empty, both marks clear, "Запуск" disabled and the focus on
+// "Выход"; a device without modes can still be launched windowed.
 #include "app/setup_dialog.h"
 
 #include "app/launch_settings.h"
@@ -31,6 +32,13 @@ int CheckState(HWND dialog, int controlId) {
 int Selection(HWND dialog, int controlId) {
   return static_cast<int>(SendDlgItemMessageA(dialog, controlId, CB_GETCURSEL, 0, 0));
 }
+
+int CanLaunch() {
+  if (!IsValidDevice(LaunchSettings.deviceIndex)) return 0;
+  return LaunchSettings.fullScreen == 0 || DeviceCatalogue.devices[LaunchSettings.deviceIndex].modeCount > 0;
+}
+
+void UpdateLaunchEnable(HWND dialog) { EnableWindow(GetDlgItem(dialog, IDC_LAUNCH), CanLaunch()); }
 
 void OnLaunch(HWND dialog) {
   int fullScreen = CheckState(dialog, IDC_FULL_SCREEN);
@@ -83,6 +91,11 @@ int OnInitSetupDialog(HWND dialog) {
 
   FillDeviceControls(dialog);
   UpdateModeListEnable(dialog);
+  if (!CanLaunch()) {
+    // The first tab stop is the disabled "Запуск": the focus goes to "Выход" instead.
+    SetFocus(GetDlgItem(dialog, IDC_EXIT));
+    return 0;
+  }
   return 1;
 }
 
@@ -130,8 +143,10 @@ void FillDeviceControls(HWND dialog) {
     SendDlgItemMessageA(dialog, IDC_MODE_LIST, CB_ADDSTRING, 0,
                         reinterpret_cast<LPARAM>(DeviceCatalogue.devices[deviceIndex].modes[i].label));
   SendDlgItemMessageA(dialog, IDC_MODE_LIST, CB_SETCURSEL, static_cast<WPARAM>(LaunchSettings.modeIndex), 0);
+  UpdateLaunchEnable(dialog);
 }
 
 void UpdateModeListEnable(HWND dialog) {
   EnableWindow(GetDlgItem(dialog, IDC_MODE_LIST), LaunchSettings.fullScreen != 0);
+  UpdateLaunchEnable(dialog);
 }

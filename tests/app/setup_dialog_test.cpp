@@ -252,7 +252,9 @@ TEST_F(SetupDialogTest, EmptyCatalogueCannotLaunch) {
     EXPECT_EQ(itemCount(dialog, 1009), 0);
     EXPECT_EQ(check(dialog, 1006), 0);
     EXPECT_EQ(check(dialog, 1007), 0);
-    key(dialog, HidKey::Enter);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 1004)));
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 1005));
+    click(dialog, centreOf(dialog, 1004));  // disabled: nothing happens
     click(dialog, centreOf(dialog, 1000));  // an empty list opens and closes harmlessly
     key(dialog, HidKey::Escape);
     EXPECT_EQ(LaunchSettings.deviceIndex, -1);
@@ -267,8 +269,14 @@ TEST_F(SetupDialogTest, DeviceWithoutModesLaunchesOnlyWindowed) {
   INT_PTR ended = run([&](HWND dialog) {
     EXPECT_EQ(itemCount(dialog, 1009), 0);
     EXPECT_EQ(selection(dialog, 1009), -1);
-    key(dialog, HidKey::Enter);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 1004)));
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 1005));
+    click(dialog, centreOf(dialog, 1004));
     EXPECT_FALSE(dir.read("rm.ini"));
+    click(dialog, centreOf(dialog, 1003));  // "Оконный" makes it launchable
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 1004)));
+    click(dialog, centreOf(dialog, 1002));  // and "Полноэкранный" again not
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 1004)));
     click(dialog, centreOf(dialog, 1003));
     click(dialog, centreOf(dialog, 1004));
   });
