@@ -18,25 +18,35 @@ std::int64_t floorDiv(std::int64_t n, std::int64_t d) {  // d > 0
   return (n % d != 0 && n < 0) ? q - 1 : q;
 }
 
-// The covered pixels of one row, [x0, x1), from the three edge functions at that row.
-inline bool rowSpan(const TriangleSetup& s, const FillContext& ctx, int row, int& x0, int& x1) {
-  std::int64_t lo = ctx.clipX0, hi = ctx.clipX1;
-  std::int64_t rows = row - s.yBegin;
-  for (const Edge& e : s.edges) {
-    std::int64_t c = e.c + e.cStep * rows + e.a * kSubpixelHalf;
-    // Pixel i is inside when a * (i * one) + c >= 0.
-    if (e.a > 0) {
-      lo = std::max(lo, -floorDiv(c, e.a * kSubpixelOne));
-    } else if (e.a < 0) {
-      hi = std::min(hi, floorDiv(c, -e.a * kSubpixelOne) + 1);
-    } else if (c < 0) {
-      return false;
-    }
+// One edge's bound on the covered pixels, walked row by row without dividing. Pixel i of
+// a row is inside when a * (i * one) + n >= 0, n = c(row) + a * half: for a > 0 that is
+// i >= -floor(n / d), for a < 0 i <= floor(n / d), d = |a| * one. floor(n / d) is kept as
+// quotient and remainder and stepped by those of the per-row change.
+struct EdgeWalk {
+  std::int64_t q = 0, r = 0, qStep = 0, rStep = 0, d = 1;
+  int side = 0;  // +1 bounds from the left, -1 from the right, 0 horizontal (see below)
+
+  EdgeWalk(const Edge& e, std::int64_t rows) {
+    side = e.a > 0 ? 1 : e.a < 0 ? -1 : 0;
+    if (side == 0) return;
+    const std::int64_t n = e.c + e.cStep * rows + e.a * kSubpixelHalf;
+    d = (e.a > 0 ? e.a : -e.a) * kSubpixelOne;
+    q = floorDiv(n, d);
+    r = n - q * d;
+    qStep = floorDiv(e.cStep, d);
+    rStep = e.cStep - qStep * d;
   }
-  x0 = static_cast<int>(lo);
-  x1 = static_cast<int>(hi);
-  return x0 < x1;
-}
+  void next() {
+    q += qStep;
+    r += rStep;
+    if (r >= d) r -= d, ++q;
+  }
+};
+
+// A horizontal edge excludes or includes whole rows: n(row) >= 0.
+struct HorizontalWalk {
+  std::int64_t n, step;
+};
 
 inline float at(const Plane& p, float x, float y) { return p.at + p.dx * x + p.dy * y; }
 
@@ -70,9 +80,27 @@ void fillTriangleWith(const FillContext& ctx, const TriangleSetup& s) {
   const double depthMax = maxDepth(ctx.depth.bitDepth);
 
   int yBegin = std::max(s.yBegin, ctx.clipY0), yEnd = std::min(s.yEnd, ctx.clipY1);
+  EdgeWalk walks[3] = {EdgeWalk(s.edges[0], yBegin - s.yBegin), EdgeWalk(s.edges[1], yBegin - s.yBegin),
+                       EdgeWalk(s.edges[2], yBegin - s.yBegin)};
+  HorizontalWalk flat[3];
+  int flatCount = 0;
+  for (int k = 0; k < 3; ++k)
+    if (s.edges[k].a == 0)
+      flat[flatCount++] = {s.edges[k].c + s.edges[k].cStep * (yBegin - s.yBegin), s.edges[k].cStep};
   for (int y = yBegin; y < yEnd; ++y) {
-    int x0, x1;
-    if (!rowSpan(s, ctx, y, x0, x1)) continue;
+    std::int64_t lo = ctx.clipX0, hi = ctx.clipX1;
+    bool rowOut = false;
+    for (EdgeWalk& e : walks) {
+      if (e.side > 0) lo = std::max(lo, -e.q);
+      else if (e.side < 0) hi = std::min(hi, e.q + 1);
+      e.next();
+    }
+    for (int k = 0; k < flatCount; ++k) {
+      rowOut |= flat[k].n < 0;
+      flat[k].n += flat[k].step;
+    }
+    if (rowOut || lo >= hi) continue;
+    const int x0 = static_cast<int>(lo), x1 = static_cast<int>(hi);
     const float cx = static_cast<float>(x0) + 0.5f - s.refX;
     const float cy = static_cast<float>(y) + 0.5f - s.refY;
     std::uint8_t* pixel = ctx.color.pixels + y * ctx.color.pitch + x0 * Px::kBytes;
