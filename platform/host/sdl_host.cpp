@@ -8,6 +8,8 @@
 
 #include "platform/host/host.h"
 
+#include <cstdlib>
+
 namespace host {
 namespace {
 
@@ -53,6 +55,9 @@ bool start() {
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   s.available = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
   if (!s.available) SDL_Log("host: video unavailable: %s", SDL_GetError());
+  // Closing the video subsystem at exit hands the display's resources back, windows'
+  // frame buffers included.
+  if (s.available) std::atexit(SDL_Quit);
   SDL_EventState(SDL_TEXTINPUT, SDL_DISABLE);
   SDL_EventState(SDL_TEXTEDITING, SDL_DISABLE);
   return s.available;

@@ -99,13 +99,18 @@ Program::~Program() {
   fs::remove_all(folder_, ignored);
 }
 
-void Program::start() {
+void Program::start(const std::vector<std::string>& wrapper) {
+  std::vector<std::string> words = wrapper;
+  words.push_back(LUMIVEX_BINARY);
   pid_ = fork();
   if (pid_ == 0) {
     if (chdir(folder_.c_str()) != 0) _exit(126);
     setenv("DISPLAY", server_.display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
-    execl(LUMIVEX_BINARY, "lumivex", static_cast<char*>(nullptr));
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
     _exit(127);
   }
 }

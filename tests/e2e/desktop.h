@@ -61,7 +61,8 @@ class Program {
   Program& operator=(const Program&) = delete;
 
   const std::filesystem::path& folder() const { return folder_; }
-  void start();
+  // The program, or the program run by `wrapper` (e.g. valgrind and its options).
+  void start(const std::vector<std::string>& wrapper = {});
   bool running();
   // The exit code, or nothing when the program did not end within the time.
   std::optional<int> waitForExit(std::chrono::milliseconds timeout);

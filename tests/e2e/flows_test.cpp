@@ -47,10 +47,10 @@ bool showsFrameCounter(const e2e::Screen& s, int x0, int y0) {
 // Waits for a window with that title to show `colour` over half its area: mapped is not
 // yet painted, and keys sent before the first paint can reach a window not yet focused.
 std::optional<e2e::WindowInfo> waitForPainted(const e2e::Program& program, const std::string& title,
-                                              std::uint32_t colour) {
-  auto window = program.waitForWindow(title, 20s);
+                                              std::uint32_t colour, std::chrono::seconds timeout = 20s) {
+  auto window = program.waitForWindow(title, timeout);
   if (!window) return std::nullopt;
-  for (int i = 0; i < 100; ++i) {
+  for (auto end = std::chrono::steady_clock::now() + timeout; std::chrono::steady_clock::now() < end;) {
     e2e::Screen shot = program.screenshot();
     if (countColour(shot, colour, window->x, window->y, window->x + window->width, window->y + window->height) >
         window->width * window->height / 2) {
@@ -252,6 +252,36 @@ TEST_F(ProgramFlow, MissingChromeBitmapIsLoggedAndShownAtTheEnd) {
   std::string expectedEnd = std::string(CP1251("Ошибка - ")) + "The file was not found.\r\n";
   ASSERT_GE(log->size(), expectedEnd.size());
   EXPECT_EQ(log->substr(log->size() - expectedEnd.size()), expectedEnd);
+}
+
+// One flow under valgrind: no invalid access, and no leak of the program's own; the
+// display libraries' own leaks are suppressed by name in valgrind.supp.
+TEST_F(ProgramFlow, UnderValgrindThereIsNoInvalidAccessAndNoLeak) {
+  e2e::Program program(server);
+  std::string log = (program.folder() / "valgrind.log").string();
+  program.start({"valgrind", "--keep-debuginfo=yes", "--leak-check=full", "--errors-for-leak-kinds=definite",
+                 "--error-exitcode=99", "--suppressions=" LUMIVEX_SOURCE_DIR "/tests/e2e/valgrind.supp",
+                 "--log-file=" + log});
+  ASSERT_TRUE(waitForPainted(program, kDialogTitle, kFace, 120s)) << "no setup dialog";
+  program.key("Return");
+  ASSERT_TRUE(program.waitForWindow(kMainTitle, 120s));
+  std::this_thread::sleep_for(10s);
+  program.key("4");  // the texture scene: bitmaps, wraps, the chrome callback
+  std::this_thread::sleep_for(15s);
+  program.key("Escape");
+  auto code = program.waitForExit(180s);
+  ASSERT_TRUE(code) << "did not end";
+  std::string report = program.readFile("valgrind.log").value_or("");
+  EXPECT_EQ(*code, 0) << report;
+  // Every process valgrind reported on: no error, nothing definitely lost.
+  int summaries = 0;
+  for (size_t at = report.find("ERROR SUMMARY: "); at != std::string::npos; at = report.find("ERROR SUMMARY: ", at + 1)) {
+    ++summaries;
+    EXPECT_EQ(report.compare(at, 24, "ERROR SUMMARY: 0 errors "), 0) << report.substr(at, 80);
+  }
+  EXPECT_GT(summaries, 0) << report;
+  for (size_t at = report.find("definitely lost: "); at != std::string::npos; at = report.find("definitely lost: ", at + 1))
+    EXPECT_EQ(report.compare(at, 25, "definitely lost: 0 bytes "), 0) << report.substr(at, 80);
 }
 
 }  // namespace
