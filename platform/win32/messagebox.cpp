@@ -1,6 +1,7 @@
 // MessageBoxA: a modal box made of an ordinary top-level window, painted and run by the
 // window system's own machinery, so its loop follows the same quit rule as dialogs.
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 
 #include "platform/cp1251.h"
@@ -242,6 +243,9 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   std::string body = text ? text : "";
   messageBoxLog().push_back({captionText, body, type, 0, {}});
   size_t record = messageBoxLog().size() - 1;
+  // Where no display can show the box, its words still reach the user.
+  if (host::headless())
+    std::fprintf(stderr, "%s: %s\n", cp1251::toUtf8(captionText).c_str(), cp1251::toUtf8(body).c_str());
   if (!ensureClass()) return 0;
 
   Box box;
