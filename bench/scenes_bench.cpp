@@ -35,35 +35,12 @@
 #include "rm/window_events.h"
 #include "scenes/scene_framework.h"
 #include "scenes/scenes.h"
+#include "tests/support/demo_platform.h"
 
 namespace {
 
 namespace pt = platform::testing;
 using Clock = std::chrono::steady_clock;
-
-// Routes like the main window, without closing or quitting: the benchmark owns the window.
-LRESULT CALLBACK benchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_CREATE:
-    case WM_DESTROY:
-    case WM_CLOSE:
-      return 0;
-    case WM_SIZE:
-      OnSize(wParam, lParam);
-      return 0;
-    case WM_ACTIVATE:
-      OnActivate(wParam);
-      return 0;
-    case WM_PAINT:
-      OnPaint();
-      return 0;
-    case WM_ACTIVATEAPP:
-      OnActivateApp(wParam);
-      return 0;
-  }
-  if (HandleInputMessage(window, message, wParam, lParam) == 1) return 0;
-  return DefWindowProcA(window, message, wParam, lParam);
-}
 
 void pumpOneMessage() {
   MSG msg;
@@ -172,7 +149,7 @@ int main(int argc, char** argv) {
 
   WNDCLASSA windowClass = {};
   windowClass.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
-  windowClass.lpfnWndProc = benchWindowProc;
+  windowClass.lpfnWndProc = testsupport::coreWindowProc;
   windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   windowClass.lpszClassName = "LumivexBench";

@@ -39,6 +39,7 @@
 #include "rm/window_events.h"
 #include "scenes/scene_framework.h"
 #include "scenes/scenes.h"
+#include "tests/support/demo_platform.h"
 #include "tests/support/png.h"
 #include "tests/support/scratch_directory.h"
 
@@ -53,29 +54,6 @@ constexpr int kMaskWidth = 88;
 constexpr int kMaskHeight = 22;
 constexpr std::uint32_t kMaskColour = 0xFF00FF;
 constexpr std::uint32_t kBackground = 0x201820;
-
-LRESULT CALLBACK mainLikeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_CREATE:
-    case WM_DESTROY:
-    case WM_CLOSE:
-      return 0;
-    case WM_SIZE:
-      OnSize(wParam, lParam);
-      return 0;
-    case WM_ACTIVATE:
-      OnActivate(wParam);
-      return 0;
-    case WM_PAINT:
-      OnPaint();
-      return 0;
-    case WM_ACTIVATEAPP:
-      OnActivateApp(wParam);
-      return 0;
-  }
-  if (HandleInputMessage(window, message, wParam, lParam) == 1) return 0;
-  return DefWindowProcA(window, message, wParam, lParam);
-}
 
 int largestChannelDifference(std::uint32_t a, std::uint32_t b) {
   int largest = 0;
@@ -161,28 +139,12 @@ std::string hex(std::uint32_t v) {
 class SceneRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::create_directory(scratch_.path() / "data");
-    for (const char* name : {"tree0.bmp", "env3.bmp", "earth.bmp", "chrome.bmp"})
-      std::filesystem::copy_file(std::filesystem::path(LUMIVEX_SOURCE_DIR) / "resources/data" / name,
-                                 scratch_.path() / "data" / name);
-    pt::resetWindowSystem();
-    pt::resetInstruments();
-    pt::ScriptedDisplay display;
-    display.desktop = {640, 480, 32, 60};
-    display.resolutions = {{640, 480, 32, 60}};
-    pt::scriptDisplays({display});
-    pt::scriptDrivers({pt::standardDriver()});
-    ASSERT_EQ(BuildDeviceCatalogue(), 1);
-    ASSERT_GE(DeviceCatalogue.deviceCount, 1);
-
-    std::memset(&RenderContext, 0, sizeof RenderContext);
-    InputState = InputStateRecord{{}, 0, 0, -1, -1};
-    FrameCounter = FrameCounterRecord{};
-    commonSetUpDone = 0;
+    testsupport::stageBitmaps(std::filesystem::path(LUMIVEX_SOURCE_DIR) / "resources/data", scratch_.path());
+    ASSERT_TRUE(testsupport::startDemoPlatform());
 
     WNDCLASSA windowClass{};
     windowClass.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
-    windowClass.lpfnWndProc = mainLikeProc;
+    windowClass.lpfnWndProc = testsupport::coreWindowProc;
     windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     windowClass.lpszClassName = "SceneImages";

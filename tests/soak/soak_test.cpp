@@ -28,6 +28,7 @@
 #include "rm/render_context.h"
 #include "scenes/scene_framework.h"
 #include "scenes/scenes.h"
+#include "tests/support/demo_platform.h"
 #include "tests/support/scratch_directory.h"
 
 namespace {
@@ -104,24 +105,8 @@ const Step kScript[] = {
 class SoakTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::create_directory(scratch_.path() / "data");
-    for (const char* name : {"tree0.bmp", "env3.bmp", "earth.bmp", "chrome.bmp"})
-      std::filesystem::copy_file(std::filesystem::path(LUMIVEX_SOURCE_DIR) / "resources/data" / name,
-                                 scratch_.path() / "data" / name);
-    pt::resetWindowSystem();
-    pt::resetInstruments();
-    pt::ScriptedDisplay display;
-    display.desktop = {640, 480, 32, 60};
-    display.resolutions = {{640, 480, 32, 60}};
-    pt::scriptDisplays({display});
-    pt::scriptDrivers({pt::standardDriver()});
-    ASSERT_EQ(BuildDeviceCatalogue(), 1);
-    ASSERT_GE(DeviceCatalogue.deviceCount, 1);
-    std::memset(&RenderContext, 0, sizeof RenderContext);
-    InputState = InputStateRecord{{}, 0, 0, -1, -1};
-    FrameCounter = FrameCounterRecord{};
-    SceneId = 0;
-    commonSetUpDone = 0;
+    testsupport::stageBitmaps(std::filesystem::path(LUMIVEX_SOURCE_DIR) / "resources/data", scratch_.path());
+    ASSERT_TRUE(testsupport::startDemoPlatform());
     LaunchSettings = LaunchSettingsRecord{0, 1, 0, 0, 1};
     liveBefore_ = pt::liveObjectsTotal();
   }
