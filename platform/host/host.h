@@ -69,6 +69,11 @@ void leaveFullScreen(int window);
 // Shows `picture` (XRGB) in the window: copied when the sizes agree, else scaled with the
 // aspect kept on black.
 void present(int window, const core::PixelBuffer& picture);
+// The window's own XRGB pixels when they are exactly width x height and can be written
+// directly (no conversion, no scaling); a null buffer otherwise. The frame shows once
+// updateWindow is called.
+core::PixelBuffer directPixels(int window, int width, int height);
+void updateWindow(int window);
 // What the window shows now, as XRGB rows of width * 4 bytes; empty when unknown.
 std::vector<std::uint32_t> readBack(int window, int* width, int* height);
 

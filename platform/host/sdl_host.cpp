@@ -180,17 +180,58 @@ void leaveFullScreen(int window) {
   if (SDL_Window* w = sdlWindow(window)) SDL_SetWindowFullscreen(w, 0);
 }
 
+namespace {
+
+// The window surface when XRGB rows can be written into it as they are.
+SDL_Surface* xrgbSurface(SDL_Window* w) {
+  SDL_Surface* screen = SDL_GetWindowSurface(w);
+  if (!screen || SDL_MUSTLOCK(screen) || screen->format->format != SDL_PIXELFORMAT_RGB888) return nullptr;
+  return screen;
+}
+
+// One wrapper around the last picture scaled: a store keeps its memory from frame to
+// frame, so the wrapper is made again only when that memory or its shape changes.
+SDL_Surface* pictureSurface(const core::PixelBuffer& picture) {
+  static SDL_Surface* cached = nullptr;
+  if (cached && cached->pixels == picture.pixels && cached->w == picture.width && cached->h == picture.height &&
+      cached->pitch == picture.pitch)
+    return cached;
+  if (cached) SDL_FreeSurface(cached);
+  cached = SDL_CreateRGBSurfaceWithFormatFrom(picture.pixels, picture.width, picture.height, 32, picture.pitch,
+                                              SDL_PIXELFORMAT_RGB888);
+  return cached;
+}
+
+}  // namespace
+
+core::PixelBuffer directPixels(int window, int width, int height) {
+  SDL_Window* w = sdlWindow(window);
+  SDL_Surface* screen = w ? xrgbSurface(w) : nullptr;
+  if (!screen || screen->w != width || screen->h != height) return {};
+  return core::PixelBuffer{static_cast<std::uint8_t*>(screen->pixels), screen->w, screen->h, screen->pitch,
+                           core::PixelFormat::Xrgb8888};
+}
+
+void updateWindow(int window) {
+  if (SDL_Window* w = sdlWindow(window)) SDL_UpdateWindowSurface(w);
+}
+
 void present(int window, const core::PixelBuffer& picture) {
   SDL_Window* w = sdlWindow(window);
   if (!w || !picture.pixels || picture.width <= 0 || picture.height <= 0) return;
   SDL_Surface* screen = SDL_GetWindowSurface(w);
   if (!screen) return;
-  SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(picture.pixels, picture.width, picture.height, 32,
-                                                        picture.pitch, SDL_PIXELFORMAT_RGB888);
-  if (!src) return;
   if (screen->w == picture.width && screen->h == picture.height) {
-    SDL_BlitSurface(src, nullptr, screen, nullptr);
-  } else {
+    if (xrgbSurface(w)) {  // same size and layout: plain row copies
+      auto* out = static_cast<std::uint8_t*>(screen->pixels);
+      const size_t bytes = static_cast<size_t>(picture.width) * 4;
+      for (int y = 0; y < picture.height; ++y)
+        std::memcpy(out + static_cast<std::ptrdiff_t>(y) * screen->pitch,
+                    picture.pixels + static_cast<std::ptrdiff_t>(y) * picture.pitch, bytes);
+    } else if (SDL_Surface* src = pictureSurface(picture)) {
+      SDL_BlitSurface(src, nullptr, screen, nullptr);
+    }
+  } else if (SDL_Surface* src = pictureSurface(picture)) {
     // Letterbox: the largest rectangle of the picture's aspect that fits, centred.
     long long sw = screen->w, sh = screen->h, pw = picture.width, ph = picture.height;
     SDL_Rect dst;
@@ -203,10 +244,17 @@ void present(int window, const core::PixelBuffer& picture) {
     }
     dst.x = static_cast<int>((sw - dst.w) / 2);
     dst.y = static_cast<int>((sh - dst.h) / 2);
-    SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+    // Only the bars are painted black; the picture covers the rest.
+    const Uint32 black = SDL_MapRGB(screen->format, 0, 0, 0);
+    const int sW = screen->w, sH = screen->h;
+    SDL_Rect bars[4] = {{0, 0, sW, dst.y},
+                        {0, dst.y + dst.h, sW, sH - dst.y - dst.h},
+                        {0, dst.y, dst.x, dst.h},
+                        {dst.x + dst.w, dst.y, sW - dst.x - dst.w, dst.h}};
+    for (const SDL_Rect& bar : bars)
+      if (bar.w > 0 && bar.h > 0) SDL_FillRect(screen, &bar, black);
     SDL_BlitScaled(src, nullptr, screen, &dst);
   }
-  SDL_FreeSurface(src);
   SDL_UpdateWindowSurface(w);
 }
 

@@ -3,6 +3,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/host/host.h"
 #include "platform/testing/win32.h"
 #include "platform/win32/bridge.h"
@@ -23,17 +27,47 @@ Scripted& scripted() {
 
 DisplayMode fromHost(const host::Mode& m) { return DisplayMode{m.width, m.height, m.bitsPerPixel, m.refreshRate}; }
 
-// 565 to XRGB by bit replication, the same expansion readPixel uses.
-const std::array<std::uint32_t, 65536>& rgb565Table() {
-  static const auto* table = [] {
-    auto* t = new std::array<std::uint32_t, 65536>;
-    for (std::uint32_t v = 0; v < 65536; ++v) {
-      std::uint32_t r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
-      (*t)[v] = (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
+// 565 to XRGB by bit replication, the same expansion readPixel uses. Each expanded
+// channel bit comes from one byte only, so a pixel is high[byte 1] | low[byte 0]: two
+// 1 KB tables that stay in the first-level cache.
+struct Rgb565Tables {
+  std::array<std::uint32_t, 256> low, high;
+};
+
+const Rgb565Tables& rgb565Tables() {
+  static const Rgb565Tables tables = [] {
+    Rgb565Tables t{};
+    for (std::uint32_t v = 0; v < 256; ++v) {
+      // Low byte: GGGBBBBB (green bits 2..0 of 5..0), high byte: RRRRRGGG (green 5..3).
+      std::uint32_t b = v & 31, gLow = v >> 5;
+      t.low[v] = (gLow << 2) << 8 | ((b << 3) | (b >> 2));
+      std::uint32_t r = v >> 3, gHigh = v & 7;
+      t.high[v] = ((r << 3) | (r >> 2)) << 16 | ((gHigh << 5) | (gHigh >> 1)) << 8;
     }
     return t;
   }();
-  return *table;
+  return tables;
+}
+
+void convert565(std::uint32_t* out, const std::uint8_t* row, size_t count, const Rgb565Tables& t) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Eight pixels at a time with the same replication done by shifts in 16-bit lanes.
+  const __m128i m5 = _mm_set1_epi16(31), m6 = _mm_set1_epi16(63);
+  for (; i + 8 <= count; i += 8) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * i));
+    __m128i r = _mm_srli_epi16(v, 11);
+    __m128i g = _mm_and_si128(_mm_srli_epi16(v, 5), m6);
+    __m128i b = _mm_and_si128(v, m5);
+    r = _mm_or_si128(_mm_slli_epi16(r, 3), _mm_srli_epi16(r, 2));
+    g = _mm_or_si128(_mm_slli_epi16(g, 2), _mm_srli_epi16(g, 4));
+    b = _mm_or_si128(_mm_slli_epi16(b, 3), _mm_srli_epi16(b, 2));
+    __m128i gb = _mm_or_si128(_mm_slli_epi16(g, 8), b);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi16(gb, r));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_unpackhi_epi16(gb, r));
+  }
+#endif
+  for (; i < count; ++i) out[i] = t.high[row[2 * i + 1]] | t.low[row[2 * i]];
 }
 
 }  // namespace
@@ -114,14 +148,20 @@ bool presentToWindow(HWND window, const core::PixelBuffer& source, const RECT* s
     columns[x - x0] = src.left + static_cast<int>((2LL * (x - dst.left) + 1) * sw / (2LL * dw));
   const bool sameWidth = sw == dw;
   const int firstColumn = columns[0];
-  const auto& rgb565 = rgb565Table();
+  const auto& rgb565 = rgb565Tables();
+  // When the picture covers the whole store and the host window's pixels match it, each
+  // row is also copied there while still in cache, instead of a second full pass.
+  core::PixelBuffer direct;
+  if (x0 == 0 && y0 == 0 && x1 == top->storeWidth && y1 == top->storeHeight && top->alive() && top->hostWindow)
+    direct = host::directPixels(top->hostWindow, top->storeWidth, top->storeHeight);
+  const size_t count = static_cast<size_t>(x1 - x0);
   int previousRow = -1;
   for (int y = y0; y < y1; ++y) {
     int sy = src.top + static_cast<int>((2LL * (y - dst.top) + 1) * sh / (2LL * dh));
     std::uint32_t* out = top->store.data() + static_cast<size_t>(y) * top->storeWidth + x0;
-    const size_t count = static_cast<size_t>(x1 - x0);
     if (sy == previousRow) {  // a stretched row repeats the one above
       std::memcpy(out, out - top->storeWidth, count * 4);
+      if (direct.pixels) std::memcpy(direct.pixels + static_cast<std::ptrdiff_t>(y) * direct.pitch, out, count * 4);
       continue;
     }
     previousRow = sy;
@@ -135,9 +175,13 @@ bool presentToWindow(HWND window, const core::PixelBuffer& source, const RECT* s
         }
         break;
       case core::PixelFormat::Rgb565:
-        for (size_t i = 0; i < count; ++i) {
-          const std::uint8_t* p = row + static_cast<size_t>(sameWidth ? firstColumn + static_cast<int>(i) : columns[i]) * 2;
-          out[i] = rgb565[p[0] | (p[1] << 8)];
+        if (sameWidth) {
+          convert565(out, row + static_cast<size_t>(firstColumn) * 2, count, rgb565);
+        } else {
+          for (size_t i = 0; i < count; ++i) {
+            const std::uint8_t* p = row + static_cast<size_t>(columns[i]) * 2;
+            out[i] = rgb565.high[p[1]] | rgb565.low[p[0]];
+          }
         }
         break;
       case core::PixelFormat::Rgb888:
@@ -147,8 +191,14 @@ bool presentToWindow(HWND window, const core::PixelBuffer& source, const RECT* s
         }
         break;
     }
+    if (direct.pixels) std::memcpy(direct.pixels + static_cast<std::ptrdiff_t>(y) * direct.pitch, out, count * 4);
   }
-  presentNow(top);
+  if (direct.pixels) {
+    host::updateWindow(top->hostWindow);
+    top->storeDirty = false;
+  } else {
+    presentNow(top);
+  }
   return true;
 }
 
