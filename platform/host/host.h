@@ -43,14 +43,14 @@ Rect displayBounds(int display);
 
 // ---- windows ---------------------------------------------------------------------------
 
-struct WindowSpec {
+struct WindowDesc {
   std::string titleUtf8;
   int x = 0, y = 0;  // top-left of the client area, screen coordinates
   int width = 1, height = 1;  // client size
   bool framed = false;  // native decorations
   bool resizable = false;
 };
-int createWindow(const WindowSpec& spec);  // 0 on failure
+int createWindow(const WindowDesc& desc);  // 0 on failure
 void destroyWindow(int window);
 void showWindow(int window, bool show);
 void raiseWindow(int window);

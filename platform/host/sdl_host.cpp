@@ -102,13 +102,13 @@ Rect displayBounds(int display) {
   return Rect{r.x, r.y, r.w, r.h};
 }
 
-int createWindow(const WindowSpec& spec) {
+int createWindow(const WindowDesc& desc) {
   if (!start()) return 0;
   Uint32 flags = SDL_WINDOW_HIDDEN;
-  if (!spec.framed) flags |= SDL_WINDOW_BORDERLESS;
-  if (spec.resizable) flags |= SDL_WINDOW_RESIZABLE;
-  SDL_Window* w = SDL_CreateWindow(spec.titleUtf8.c_str(), spec.x, spec.y, std::max(1, spec.width),
-                                   std::max(1, spec.height), flags);
+  if (!desc.framed) flags |= SDL_WINDOW_BORDERLESS;
+  if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  SDL_Window* w = SDL_CreateWindow(desc.titleUtf8.c_str(), desc.x, desc.y, std::max(1, desc.width),
+                                   std::max(1, desc.height), flags);
   if (!w) {
     SDL_Log("host: window not created: %s", SDL_GetError());
     return 0;

@@ -3,8 +3,8 @@
 //   LightSet lights = gatherLights(*scene, *camera, renderMode);
 //   Color c = lightVertex(lights, look, worldPoint, worldNormal);   // 0..1, clamped
 //
-// RGB:  E + A·Σambient + Σdirectional (Cf·Ld·max(0, n·l) + Sc·Ld·spec),
-//       spec = max(0, n·h)^power where n·l > 0, h = unit(l + v).
+// RGB:  E + A·Σambient + Σdirectional (Cf·Ld·max(0, n·l) + Sc·Ld·highlight),
+//       highlight = max(0, n·h)^power where n·l > 0, h = unit(l + v).
 // Ramp: lights lose their colour (grey = mean of r, g, b); the intensity
 //       g(E) + Σ g(La) + Σ g(Ld)·max(0, n·l) is quantised to the shade count and scales Cf;
 //       the specular amount then moves the result towards white.

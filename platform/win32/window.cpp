@@ -431,15 +431,15 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
 
   HWND handle = w->handle;
   if (!w->isChild()) {
-    host::WindowSpec spec;
-    spec.titleUtf8 = windowName ? cp1251::toUtf8(windowName) : std::string();
-    spec.x = w->client.left;
-    spec.y = w->client.top;
-    spec.width = w->clientWidth();
-    spec.height = w->clientHeight();
-    spec.framed = frameInsets(style, exStyle).top > 4;
-    spec.resizable = (style & WS_THICKFRAME) != 0;
-    w->hostWindow = host::createWindow(spec);
+    host::WindowDesc desc;
+    desc.titleUtf8 = windowName ? cp1251::toUtf8(windowName) : std::string();
+    desc.x = w->client.left;
+    desc.y = w->client.top;
+    desc.width = w->clientWidth();
+    desc.height = w->clientHeight();
+    desc.framed = frameInsets(style, exStyle).top > 4;
+    desc.resizable = (style & WS_THICKFRAME) != 0;
+    w->hostWindow = host::createWindow(desc);
     resizeStore(w);
 
     MINMAXINFO info{};

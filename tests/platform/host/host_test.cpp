@@ -62,9 +62,9 @@ TEST(HostEvents, ScriptedEventsComeFirstAndInOrder) {
 }
 
 TEST(HostEvents, AWarpsOwnMotionIsNotReported) {
-  host::WindowSpec spec;
-  spec.width = spec.height = 100;
-  int window = host::createWindow(spec);
+  host::WindowDesc desc;
+  desc.width = desc.height = 100;
+  int window = host::createWindow(desc);
   ASSERT_NE(window, 0);
   host::Event e;
   while (host::pollEvent(e)) {
@@ -77,10 +77,10 @@ TEST(HostEvents, AWarpsOwnMotionIsNotReported) {
 }
 
 TEST(HostWindows, PresentCopiesOrLetterboxes) {
-  host::WindowSpec spec;
-  spec.width = 4;
-  spec.height = 4;
-  int window = host::createWindow(spec);
+  host::WindowDesc desc;
+  desc.width = 4;
+  desc.height = 4;
+  int window = host::createWindow(desc);
   ASSERT_NE(window, 0);
   std::vector<std::uint32_t> same(16, 0x112233);
   host::present(window, core::PixelBuffer{reinterpret_cast<std::uint8_t*>(same.data()), 4, 4, 16,

@@ -19,7 +19,7 @@ void put32(std::string& s, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
 }
 
-struct BmpSpec {
+struct BmpLayout {
   std::int32_t width = 2;
   std::int32_t height = 2;  // negative: top-down
   int bpp = 24;
@@ -28,9 +28,9 @@ struct BmpSpec {
   std::vector<std::uint32_t> palette;  // 0x00RRGGBB
 };
 
-BmpSpec spec(std::int32_t width, std::int32_t height, int bpp, std::uint32_t compression = 0,
+BmpLayout layout(std::int32_t width, std::int32_t height, int bpp, std::uint32_t compression = 0,
              std::vector<std::uint32_t> masks = {}, std::vector<std::uint32_t> palette = {}) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = width;
   s.height = height;
   s.bpp = bpp;
@@ -42,7 +42,7 @@ BmpSpec spec(std::int32_t width, std::int32_t height, int bpp, std::uint32_t com
 
 // A bitmap whose pixel (x, y) in file order is pixel(x, y): palette index or 0xAARRGGBB.
 template <typename Pixel>
-std::string makeBmp(const BmpSpec& s, Pixel pixel) {
+std::string makeBmp(const BmpLayout& s, Pixel pixel) {
   const std::size_t rows = static_cast<std::size_t>(s.height < 0 ? -s.height : s.height);
   const std::size_t stride = (static_cast<std::size_t>(s.width) * s.bpp + 31) / 32 * 4;
   const std::size_t offset = 54 + s.masks.size() * 4 + s.palette.size() * 4;
@@ -76,7 +76,7 @@ std::string makeBmp(const BmpSpec& s, Pixel pixel) {
 }
 
 std::string solidBmp(std::uint32_t rgb) {
-  return makeBmp(BmpSpec{}, [&](int, int) { return rgb; });
+  return makeBmp(BmpLayout{}, [&](int, int) { return rgb; });
 }
 
 class TextureTest : public RetainedTest {
@@ -153,9 +153,9 @@ TEST_F(TextureTest, MalformedFilesAreBadFile) {
       {"compressed", compressed},
       {"zero width", zeroWidth},
       {"two planes", planes},
-      {"index beyond palette", makeBmp(spec(2, 2, 8, 0, {}, {0xFF0000, 0x00FF00}), [](int, int) { return 2u; })},
-      {"bit fields overlap", makeBmp(spec(2, 2, 16, 3, {0xF800, 0x0FE0, 0x001F}), [](int, int) { return 0u; })},
-      {"bit fields gap", makeBmp(spec(2, 2, 16, 3, {0xF000, 0x05E0, 0x001F}), [](int, int) { return 0u; })},
+      {"index beyond palette", makeBmp(layout(2, 2, 8, 0, {}, {0xFF0000, 0x00FF00}), [](int, int) { return 2u; })},
+      {"bit fields overlap", makeBmp(layout(2, 2, 16, 3, {0xF800, 0x0FE0, 0x001F}), [](int, int) { return 0u; })},
+      {"bit fields gap", makeBmp(layout(2, 2, 16, 3, {0xF000, 0x05E0, 0x001F}), [](int, int) { return 0u; })},
   };
   for (const auto& [name, bytes] : cases) {
     SCOPED_TRACE(name);
@@ -174,22 +174,22 @@ TEST_F(TextureTest, DecodesEachPixelFormatRightSideUp) {
   // File rows: bottom-up files list the bottom row first.
   auto rowColour = [](int, int y) { return y == 0 ? 0xFF0000u : 0x0000FFu; };
   const DecodeCase cases[] = {
-      {"24 bpp bottom-up", makeBmp(spec(2, 2, 24), rowColour), {0xFF0000FF, 0xFF0000FF, 0xFFFF0000, 0xFFFF0000}},
-      {"24 bpp top-down", makeBmp(spec(2, -2, 24), rowColour), {0xFFFF0000, 0xFFFF0000, 0xFF0000FF, 0xFF0000FF}},
-      {"32 bpp ignores the fourth byte", makeBmp(spec(1, 1, 32), [](int, int) { return 0x00102030u; }), {0xFF102030}},
-      {"8 bpp palette", makeBmp(spec(3, 1, 8, 0, {}, {0x111111, 0x222222, 0x333333}), [](int x, int) {
+      {"24 bpp bottom-up", makeBmp(layout(2, 2, 24), rowColour), {0xFF0000FF, 0xFF0000FF, 0xFFFF0000, 0xFFFF0000}},
+      {"24 bpp top-down", makeBmp(layout(2, -2, 24), rowColour), {0xFFFF0000, 0xFFFF0000, 0xFF0000FF, 0xFF0000FF}},
+      {"32 bpp ignores the fourth byte", makeBmp(layout(1, 1, 32), [](int, int) { return 0x00102030u; }), {0xFF102030}},
+      {"8 bpp palette", makeBmp(layout(3, 1, 8, 0, {}, {0x111111, 0x222222, 0x333333}), [](int x, int) {
          return static_cast<std::uint32_t>(2 - x);
        }),
        {0xFF333333, 0xFF222222, 0xFF111111}},
-      {"4 bpp", makeBmp(spec(3, 1, 4, 0, {}, {0, 0xFFFFFF}), [](int x, int) { return x == 1 ? 1u : 0u; }),
+      {"4 bpp", makeBmp(layout(3, 1, 4, 0, {}, {0, 0xFFFFFF}), [](int x, int) { return x == 1 ? 1u : 0u; }),
        {0xFF000000, 0xFFFFFFFF, 0xFF000000}},
-      {"1 bpp, 9 wide", makeBmp(spec(9, 1, 1, 0, {}, {0x000000, 0xFF8000}), [](int x, int) { return x % 8 == 0 ? 1u : 0u; }),
+      {"1 bpp, 9 wide", makeBmp(layout(9, 1, 1, 0, {}, {0x000000, 0xFF8000}), [](int x, int) { return x % 8 == 0 ? 1u : 0u; }),
        {0xFFFF8000, 0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000, 0xFFFF8000}},
-      {"16 bpp 5-6-5 bit fields", makeBmp(spec(2, 1, 16, 3, {0xF800, 0x07E0, 0x001F}), [](int x, int) {
+      {"16 bpp 5-6-5 bit fields", makeBmp(layout(2, 1, 16, 3, {0xF800, 0x07E0, 0x001F}), [](int x, int) {
          return x == 0 ? 0xF800u : 0x07FFu;
        }),
        {0xFFFF0000, 0xFF00FFFF}},
-      {"16 bpp plain is 5-5-5", makeBmp(spec(1, 1, 16), [](int, int) { return 0x7C00u; }), {0xFFFF0000}},
+      {"16 bpp plain is 5-5-5", makeBmp(layout(1, 1, 16), [](int, int) { return 0x7C00u; }), {0xFFFF0000}},
   };
   for (const DecodeCase& c : cases) {
     SCOPED_TRACE(c.name);

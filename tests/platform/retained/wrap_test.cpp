@@ -7,7 +7,7 @@
 namespace retainedtest {
 namespace {
 
-struct WrapSpec {
+struct WrapParameters {
   D3DRMWRAPTYPE type;
   D3DVECTOR origin, dir, up;
   float ou, ov, su, sv;
@@ -20,13 +20,13 @@ struct Expected {
 
 struct WrapCase {
   const char* name;
-  WrapSpec wrap;
+  WrapParameters wrap;
   std::vector<Expected> points;
 };
 
 class WrapTest : public RetainedTest {
  protected:
-  IDirect3DRMWrap* makeWrap(const WrapSpec& w, IDirect3DRMFrame3* reference) {
+  IDirect3DRMWrap* makeWrap(const WrapParameters& w, IDirect3DRMFrame3* reference) {
     IDirect3DRMWrap* wrap = nullptr;
     EXPECT_EQ(rm->CreateWrap(w.type, reference, w.origin.x, w.origin.y, w.origin.z, w.dir.x, w.dir.y, w.dir.z,
                              w.up.x, w.up.y, w.up.z, w.ou, w.ov, w.su, w.sv, &wrap),
@@ -76,7 +76,7 @@ TEST_F(WrapTest, EachMappingGivesTheExpectedCoordinates) {
 }
 
 TEST_F(WrapTest, ChromeReflectsTheEyeRayAboutTheVertexNormal) {
-  const WrapSpec chrome{D3DRMWRAP_CHROME, {0, 0, 0}, {0, 1, 0}, {0, 0, -1}, 0, 0, -1, 1};
+  const WrapParameters chrome{D3DRMWRAP_CHROME, {0, 0, 0}, {0, 1, 0}, {0, 0, -1}, 0, 0, -1, 1};
   IDirect3DRMWrap* wrap = makeWrap(chrome, nullptr);
   // Two triangles at depth 50: one facing the eye, one tilted up by 45°.
   const float k = std::numbers::sqrt2_v<float> / 2;
@@ -116,9 +116,9 @@ TEST_F(WrapTest, ApplyRelativeEqualsApplyOnTheMovedPoints) {
   }
   for (D3DRMWRAPTYPE type : {D3DRMWRAP_FLAT, D3DRMWRAP_CYLINDER, D3DRMWRAP_SPHERE}) {
     SCOPED_TRACE(type);
-    const WrapSpec spec{type, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 0.1f, 0.2f, 0.3f, 0.4f};
-    IDirect3DRMWrap* relative = makeWrap(spec, reference);
-    IDirect3DRMWrap* plain = makeWrap(spec, nullptr);
+    const WrapParameters parameters{type, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 0.1f, 0.2f, 0.3f, 0.4f};
+    IDirect3DRMWrap* relative = makeWrap(parameters, reference);
+    IDirect3DRMWrap* plain = makeWrap(parameters, nullptr);
     IDirect3DRMMeshBuilder3* a = points(model);
     IDirect3DRMMeshBuilder3* b = points(moved);
     IDirect3DRMFrame* older = nullptr;
