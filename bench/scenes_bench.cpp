@@ -107,6 +107,26 @@ std::filesystem::path findData(const char* given) {
 
 const char* const kSceneNames[] = {"cube", "solids", "materials", "textures"};
 
+// The memory floor of a frame: one clear of the colour and depth buffers and one copy of
+// the frame, at the benchmark's depth with a 16-bit z-buffer. No frame can be cheaper.
+double floorFps(int width, int height, int bitsPerPixel, double seconds) {
+  const std::size_t colourBytes = static_cast<std::size_t>(width) * height * (bitsPerPixel / 8);
+  const std::size_t depthBytes = static_cast<std::size_t>(width) * height * 2;
+  std::vector<unsigned char> colour(colourBytes), depth(depthBytes), shown(colourBytes);
+  long frames = 0;
+  Clock::time_point start = Clock::now();
+  do {
+    for (int i = 0; i < 10; ++i, ++frames) {
+      std::memset(colour.data(), 0x20 + (frames & 1), colourBytes);
+      std::memset(depth.data(), 0xFF, depthBytes);
+      std::memcpy(shown.data(), colour.data(), colourBytes);
+    }
+  } while (secondsSince(start) < seconds);
+  volatile unsigned char keep = shown[colourBytes / 2];
+  (void)keep;
+  return static_cast<double>(frames) / secondsSince(start);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,6 +181,9 @@ int main(int argc, char** argv) {
               "clear", "render", "text", "present", "ms/frame");
 
   const int sizes[][2] = {{640, 480}, {1024, 768}, {1920, 1080}};
+  for (const auto& size : sizes)
+    std::printf("%-9s %4dx%-4d %9.1f | clear colour and depth, copy the frame\n", "floor", size[0], size[1],
+                floorFps(size[0], size[1], depth, seconds));
   int failures = 0;
   for (int scene = 0; scene < 4; ++scene) {
     for (const auto& size : sizes) {
