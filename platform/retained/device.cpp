@@ -7,6 +7,7 @@
 #include "platform/core/instruments.h"
 #include "platform/ddraw/direct3d.h"
 #include "platform/ddraw/surface.h"
+#include "platform/win32/bridge.h"
 
 namespace retained {
 
@@ -87,7 +88,13 @@ DWORD Device::GetHeight() {
 HRESULT Device::Update() { return D3DRM_OK; }
 
 // The picture stays in the back buffer; the next frame's Blt shows it again.
-HRESULT Device::HandlePaint(HDC) { return D3DRM_OK; }
+// The back buffer holds the last frame: it goes back into the window, so an uncovered
+// window shows its picture also while no frame is being rendered.
+HRESULT Device::HandlePaint(HDC dc) {
+  core::PixelBuffer picture;
+  if (!dc || !ddraw::surfacePixels(backBuffer_, &picture) || !picture.pixels) return D3DRMERR_BADVALUE;
+  return win32::paintPicture(dc, picture) ? D3DRM_OK : D3DRMERR_BADVALUE;
+}
 HRESULT Device::HandleActivate(WORD) { return D3DRM_OK; }
 
 bool Device::target(RenderTarget* out) {

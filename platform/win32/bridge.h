@@ -35,6 +35,11 @@ void leaveFullScreen();
 // presents the window. Returns false when the window does not exist.
 bool presentToWindow(HWND window, const core::PixelBuffer& source, const RECT* sourceRect, const RECT& destScreen);
 
+// Draws `picture` into a window DC (a paint DC, say), stretched to the window's client
+// size and limited to the DC's clip: how a 3D device repaints a window from its last frame.
+// False for a DC that belongs to no window.
+bool paintPicture(HDC dc, const core::PixelBuffer& picture);
+
 // A device context drawing into caller-owned pixels (a surface's GetDC). The pixels must
 // outlive the DC. GDI calls (SetTextColor, TextOutA, ...) work on it as on a window DC.
 HDC createPixelDC(const core::PixelBuffer& target);

@@ -472,3 +472,25 @@ BOOL WINAPI GetTextMetricsA(HDC dc, TEXTMETRICA* metrics) {
   *metrics = fontMetrics(d->font);
   return TRUE;
 }
+
+bool win32::paintPicture(HDC dc, const core::PixelBuffer& picture) {
+  Canvas canvas = canvasOf(dc);
+  if (!canvas.window || canvas.empty() || !picture.pixels || picture.width <= 0 || picture.height <= 0) return false;
+  const int clientWidth = canvas.window->clientWidth(), clientHeight = canvas.window->clientHeight();
+  if (clientWidth <= 0 || clientHeight <= 0) return false;
+  // Each target pixel takes the source pixel under its centre.
+  for (int y = canvas.clip.top; y < canvas.clip.bottom; ++y) {
+    const int clientY = y - canvas.origin.y;
+    if (clientY < 0 || clientY >= clientHeight) continue;
+    const int sourceY = static_cast<int>((static_cast<long long>(clientY) * 2 + 1) * picture.height / (2LL * clientHeight));
+    for (int x = canvas.clip.left; x < canvas.clip.right; ++x) {
+      const int clientX = x - canvas.origin.x;
+      if (clientX < 0 || clientX >= clientWidth) continue;
+      const int sourceX = static_cast<int>((static_cast<long long>(clientX) * 2 + 1) * picture.width / (2LL * clientWidth));
+      core::writePixel(canvas.pixels, x, y, core::readPixel(picture, sourceX, sourceY));
+    }
+  }
+  markDirty(canvas.window);
+  return true;
+}
+

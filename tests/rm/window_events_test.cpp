@@ -165,6 +165,31 @@ TEST_F(WindowEventsTest, WindowedPaintHandsTheRegionToTheDeviceAndValidatesIt) {
   EXPECT_FALSE(rebuiltIn(pt::journal()));
 }
 
+// Uncovered while paused: the class brush erases the client area, then the device paints
+// its last frame back, so the window shows the picture and not the black brush.
+TEST_F(WindowEventsTest, ExposedWhilePausedShowsTheLastFrameAgain) {
+  ASSERT_EQ(setUpWindowed(), 1);
+  ShowWindow(window_, SW_SHOW);
+  MSG msg;
+  for (int i = 0; i < 20 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageA(&msg);
+  ASSERT_EQ(RenderContext.ready, 1);
+  RenderFrame();
+  RenderContext.paused = 1;
+  pt::Picture before = pt::clientPicture(window_);
+  ASSERT_GT(before.width, 40);
+  const int x = before.width / 2, y = before.height / 2;
+  ASSERT_EQ(before.at(x, y), 0x201820u);  // the scene background, away from the cube's lines
+
+  pt::postExpose(window_);
+  for (int i = 0; i < 20 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageA(&msg);
+
+  EXPECT_TRUE(updateRegionEmpty(window_));
+  pt::Picture after = pt::clientPicture(window_);
+  ASSERT_EQ(after.width, before.width);
+  EXPECT_EQ(after.at(x, y), 0x201820u);
+  EXPECT_EQ(after.pixels, before.pixels);
+}
+
 TEST_F(WindowEventsTest, PaintWithoutARegionChangesNothing) {
   ASSERT_EQ(setUpWindowed(), 1);
   ValidateRect(window_, nullptr);
