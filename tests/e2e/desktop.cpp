@@ -47,7 +47,10 @@ XServer::XServer(int width, int height) : width_(width), height_(height) {
       _exit(127);
     }
     for (int i = 0; i < 100; ++i) {
-      if (fs::exists("/tmp/.X11-unix/X" + std::to_string(number))) return;
+      // Ready when it answers, not only when its socket is there.
+      if (fs::exists("/tmp/.X11-unix/X" + std::to_string(number)) &&
+          std::system(("xwininfo -root -display " + display_ + " >/dev/null 2>&1").c_str()) == 0)
+        return;
       int status;
       if (waitpid(pid_, &status, WNOHANG) == pid_) break;  // lost a race for the number
       std::this_thread::sleep_for(50ms);
