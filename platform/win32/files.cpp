@@ -46,6 +46,25 @@ OpenFile* lookup(HANDLE handle) {
   return &*files[slot];
 }
 
+// The open file behind a handle that a read or write with this access may use; otherwise
+// null, with the reason as the last error.
+OpenFile* usableFile(HANDLE handle, const void* buffer, DWORD count, const void* overlapped, DWORD access) {
+  OpenFile* open = lookup(handle);
+  if (!open) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  if (overlapped || (count && !buffer)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (!(open->access & access)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  return open;
+}
+
 bool conflicts(const OpenFile& open, DWORD access, DWORD share) {
   DWORD reads = GENERIC_READ, writes = GENERIC_WRITE;
   if ((access & reads) && !(open.share & FILE_SHARE_READ)) return true;
@@ -142,19 +161,8 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
 BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAPPED overlapped) {
   using namespace win32;
   if (written) *written = 0;
-  OpenFile* open = lookup(file);
-  if (!open) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (overlapped || (count && !buffer)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (!(open->access & GENERIC_WRITE)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  OpenFile* open = usableFile(file, buffer, count, overlapped, GENERIC_WRITE);
+  if (!open) return FALSE;
   if (core::injectedFault("WriteFile")) {
     SetLastError(ERROR_WRITE_FAULT);
     return FALSE;
@@ -178,19 +186,8 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written,
 BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED overlapped) {
   using namespace win32;
   if (read) *read = 0;
-  OpenFile* open = lookup(file);
-  if (!open) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (overlapped || (count && !buffer)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (!(open->access & GENERIC_READ)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
+  OpenFile* open = usableFile(file, buffer, count, overlapped, GENERIC_READ);
+  if (!open) return FALSE;
   ssize_t n;
   do {
     n = ::read(open->fd, buffer, count);
