@@ -9,7 +9,7 @@
 #include "app/launch_settings.h"
 #include "app/setup_dialog.h"
 #include "devices/device_catalogue.h"
-#include "tests/platform/win32_dialogs/dialog_fixture.h"
+#include "tests/platform/win32/dialogs/dialog_fixture.h"
 #include "tests/support/scratch_directory.h"
 
 namespace {

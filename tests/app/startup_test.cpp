@@ -7,7 +7,7 @@
 #include "diag/error_log.h"
 #include "platform/winmain.h"
 #include "rm/render_context.h"
-#include "tests/platform/win32_dialogs/dialog_fixture.h"
+#include "tests/platform/win32/dialogs/dialog_fixture.h"
 #include "tests/support/scratch_directory.h"
 
 namespace {

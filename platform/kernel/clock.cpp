@@ -5,7 +5,7 @@
 #include "platform/testing/kernel.h"
 #include "platform/winbase.h"
 
-namespace win32 {
+namespace kernel {
 namespace {
 
 // Added to the host clock; unsigned arithmetic makes the 32-bit wrap exact.
@@ -18,12 +18,12 @@ DWORD hostMilliseconds() {
 }
 
 }  // namespace
-}  // namespace win32
+}  // namespace kernel
 
-DWORD WINAPI timeGetTime() { return win32::hostMilliseconds() + win32::clockOffset; }
+DWORD WINAPI timeGetTime() { return kernel::hostMilliseconds() + kernel::clockOffset; }
 
 namespace platform::testing {
 
-void startClockAt(DWORD milliseconds) { win32::clockOffset = milliseconds - win32::hostMilliseconds(); }
+void startClockAt(DWORD milliseconds) { kernel::clockOffset = milliseconds - kernel::hostMilliseconds(); }
 
 }  // namespace platform::testing

@@ -1,4 +1,4 @@
-#include "platform/win32/control_paint.h"
+#include "platform/win32/dialogs/control_paint.h"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 #include "platform/cp1251.h"
 #include "platform/winbase.h"
 
-namespace win32 {
+namespace kernel {
 namespace {
 
 constexpr int kMaxOutput = 1023;
@@ -200,11 +200,11 @@ int formatInto(char* buffer, int limit, const char* format, va_list args) {
 }
 
 }  // namespace
-}  // namespace win32
+}  // namespace kernel
 
 int WINAPI wvsprintfA(LPSTR out, LPCSTR format, va_list args) {
   if (!out) return 0;
-  return win32::formatInto(out, win32::kMaxOutput, format, args);
+  return kernel::formatInto(out, kernel::kMaxOutput, format, args);
 }
 
 int WINAPIV wsprintfA(LPSTR out, LPCSTR format, ...) {
@@ -217,6 +217,6 @@ int WINAPIV wsprintfA(LPSTR out, LPCSTR format, ...) {
 
 int WINAPI wvnsprintfA(LPSTR out, int capacity, LPCSTR format, va_list args) {
   if (!out || capacity <= 0) return 0;
-  int limit = capacity - 1 < win32::kMaxOutput ? capacity - 1 : win32::kMaxOutput;
-  return win32::formatInto(out, limit, format, args);
+  int limit = capacity - 1 < kernel::kMaxOutput ? capacity - 1 : kernel::kMaxOutput;
+  return kernel::formatInto(out, limit, format, args);
 }

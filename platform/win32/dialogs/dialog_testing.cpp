@@ -1,6 +1,6 @@
 #include "platform/testing/dialogs.h"
 
-#include "platform/win32/dialog.h"
+#include "platform/win32/dialogs/dialog.h"
 
 namespace platform::testing {
 

@@ -1,6 +1,6 @@
 // The "BUTTON" class: push buttons, check boxes, radio buttons and group boxes.
-#include "platform/win32/control_paint.h"
-#include "platform/win32/dialog.h"
+#include "platform/win32/dialogs/control_paint.h"
+#include "platform/win32/dialogs/dialog.h"
 
 namespace win32 {
 namespace {

@@ -1,7 +1,7 @@
 // Dialog boxes: creation from a template, the default dialog processing and the modal loop.
 #include <memory>
 
-#include "platform/win32/dialog.h"
+#include "platform/win32/dialogs/dialog.h"
 
 namespace win32 {
 namespace {

@@ -13,10 +13,10 @@
 
 #include "platform/core/instruments.h"
 #include "platform/testing/kernel.h"
-#include "platform/win32/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/winbase.h"
 
-namespace win32 {
+namespace kernel {
 namespace {
 
 struct OpenFile {
@@ -87,11 +87,11 @@ HANDLE fail(DWORD code) {
 }
 
 }  // namespace
-}  // namespace win32
+}  // namespace kernel
 
 HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES,
                           DWORD creationDisposition, DWORD, HANDLE) {
-  using namespace win32;
+  using namespace kernel;
   if (!fileName || !*fileName) return fail(ERROR_PATH_NOT_FOUND);
   if (core::injectedFault("CreateFileA")) return fail(ERROR_ACCESS_DENIED);
 
@@ -159,7 +159,7 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
 }
 
 BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAPPED overlapped) {
-  using namespace win32;
+  using namespace kernel;
   if (written) *written = 0;
   OpenFile* open = usableFile(file, buffer, count, overlapped, GENERIC_WRITE);
   if (!open) return FALSE;
@@ -184,7 +184,7 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written,
 }
 
 BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED overlapped) {
-  using namespace win32;
+  using namespace kernel;
   if (read) *read = 0;
   OpenFile* open = usableFile(file, buffer, count, overlapped, GENERIC_READ);
   if (!open) return FALSE;
@@ -201,7 +201,7 @@ BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD read, LPOV
 }
 
 BOOL WINAPI CloseHandle(HANDLE object) {
-  using namespace win32;
+  using namespace kernel;
   if (isCurrentThreadPseudoHandle(object)) return TRUE;
   OpenFile* open = lookup(object);
   if (!open) {
@@ -217,7 +217,7 @@ namespace platform::testing {
 
 int openFileHandles() {
   int count = 0;
-  for (const auto& open : win32::table())
+  for (const auto& open : kernel::table())
     if (open) ++count;
   return count;
 }

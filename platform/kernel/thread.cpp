@@ -4,10 +4,10 @@
 #include <thread>
 
 #include "platform/testing/kernel.h"
-#include "platform/win32/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/winbase.h"
 
-namespace win32 {
+namespace kernel {
 namespace {
 
 DWORD lastError = ERROR_SUCCESS;
@@ -37,25 +37,25 @@ bool knownPriority(int priority) {
 
 bool isCurrentThreadPseudoHandle(void* handle) { return handle == currentThread(); }
 
-}  // namespace win32
+}  // namespace kernel
 
-DWORD WINAPI GetLastError() { return win32::lastError; }
-void WINAPI SetLastError(DWORD code) { win32::lastError = code; }
+DWORD WINAPI GetLastError() { return kernel::lastError; }
+void WINAPI SetLastError(DWORD code) { kernel::lastError = code; }
 
-HANDLE WINAPI GetCurrentThread() { return win32::currentThread(); }
+HANDLE WINAPI GetCurrentThread() { return kernel::currentThread(); }
 
 BOOL WINAPI SetThreadPriority(HANDLE thread, int priority) {
-  if (thread != win32::currentThread()) {
+  if (thread != kernel::currentThread()) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  if (!win32::knownPriority(priority)) {
+  if (!kernel::knownPriority(priority)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   // Background mode changes scheduling class, not the remembered priority.
   if (priority != THREAD_MODE_BACKGROUND_BEGIN && priority != THREAD_MODE_BACKGROUND_END)
-    win32::threadPriority = priority;
+    kernel::threadPriority = priority;
   return TRUE;
 }
 
@@ -68,7 +68,7 @@ void WINAPI Sleep(DWORD milliseconds) {
 
 namespace platform::testing {
 
-int rememberedThreadPriority() { return win32::threadPriority; }
-void resetThreadPriority() { win32::threadPriority = THREAD_PRIORITY_NORMAL; }
+int rememberedThreadPriority() { return kernel::threadPriority; }
+void resetThreadPriority() { kernel::threadPriority = THREAD_PRIORITY_NORMAL; }
 
 }  // namespace platform::testing

@@ -1,4 +1,4 @@
-// The dialog manager's internals, for the controls and the tests of platform/win32/.
+// The dialog manager's internals, for the controls and the tests of platform/win32/dialogs/.
 //
 // A dialog is a top-level window of the class "#32770" whose procedure is the dialog
 // manager's default processing; the program's dialog procedure is asked first for every

@@ -1,9 +1,9 @@
-// Helpers shared by the kernel functions of platform/win32/. Internal to the platform.
+// Helpers shared by the kernel functions of platform/kernel/. Internal to the platform.
 #pragma once
 
 #include <string>
 
-namespace win32 {
+namespace kernel {
 
 // A platform file name as a host path: '\' becomes '/', and a relative name stays relative
 // to the current directory (a bare name too, which the platform would look for elsewhere).
@@ -15,4 +15,4 @@ unsigned long lastErrorFromErrno(int error);
 // GetCurrentThread's pseudo-handle, which CloseHandle accepts and ignores.
 bool isCurrentThreadPseudoHandle(void* handle);
 
-}  // namespace win32
+}  // namespace kernel

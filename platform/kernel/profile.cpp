@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/win32/kernel.h"
+#include "platform/kernel/kernel.h"
 #include "platform/winbase.h"
 
-namespace win32 {
+namespace kernel {
 
 std::string hostPath(const char* fileName) {
   std::string path = fileName ? fileName : "";
@@ -208,11 +208,11 @@ DWORD copyOut(std::string_view text, LPSTR out, DWORD size) {
 }
 
 }  // namespace
-}  // namespace win32
+}  // namespace kernel
 
 DWORD WINAPI GetPrivateProfileStringA(LPCSTR app, LPCSTR key, LPCSTR defaultValue, LPSTR returned, DWORD size,
                                       LPCSTR fileName) {
-  using namespace win32;
+  using namespace kernel;
   if (!app || !key) return copyOut({}, returned, size);
   std::string text;
   ReadResult read = readWhole(hostPath(fileName), text);
@@ -232,7 +232,7 @@ DWORD WINAPI GetPrivateProfileStringA(LPCSTR app, LPCSTR key, LPCSTR defaultValu
 }
 
 BOOL WINAPI WritePrivateProfileStringA(LPCSTR app, LPCSTR key, LPCSTR value, LPCSTR fileName) {
-  using namespace win32;
+  using namespace kernel;
   if (!app || !fileName) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

@@ -1,7 +1,7 @@
 // The dialog keyboard: Tab and the arrows move the focus, Enter and Escape command.
 #include <string>
 
-#include "platform/win32/dialog.h"
+#include "platform/win32/dialogs/dialog.h"
 
 namespace win32 {
 namespace {

@@ -12,7 +12,7 @@
 #include "platform/dialog_template.h"
 #include "platform/testing.h"
 #include "platform/testing/dialogs.h"
-#include "platform/win32/dialog.h"
+#include "platform/win32/dialogs/dialog.h"
 #include "platform/winuser.h"
 #include "resources/dialog101.h"
 

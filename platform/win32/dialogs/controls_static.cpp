@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/control_paint.h"
-#include "platform/win32/dialog.h"
+#include "platform/win32/dialogs/control_paint.h"
+#include "platform/win32/dialogs/dialog.h"
 
 namespace win32 {
 namespace {

@@ -7,7 +7,7 @@
 #include "platform/testing/kernel.h"
 #include "platform/winbase.h"
 
-namespace win32 {
+namespace kernel {
 namespace {
 
 struct Export {
@@ -56,10 +56,10 @@ const Module* moduleOf(HMODULE handle) {
 }
 
 }  // namespace
-}  // namespace win32
+}  // namespace kernel
 
 HMODULE WINAPI LoadLibraryA(LPCSTR fileName) {
-  using namespace win32;
+  using namespace kernel;
   if (fileName && directXInstalled) {
     std::string_view name = fileName;
     if (name.size() > 4 && sameNameIgnoringCase(name.substr(name.size() - 4), ".dll"))
@@ -72,7 +72,7 @@ HMODULE WINAPI LoadLibraryA(LPCSTR fileName) {
 }
 
 FARPROC WINAPI GetProcAddress(HMODULE handle, LPCSTR procName) {
-  using namespace win32;
+  using namespace kernel;
   const Module* module = moduleOf(handle);
   if (!module) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -88,13 +88,13 @@ FARPROC WINAPI GetProcAddress(HMODULE handle, LPCSTR procName) {
 }
 
 BOOL WINAPI FreeLibrary(HMODULE handle) {
-  if (win32::moduleOf(handle)) return TRUE;
+  if (kernel::moduleOf(handle)) return TRUE;
   SetLastError(ERROR_INVALID_HANDLE);
   return FALSE;
 }
 
 namespace platform::testing {
 
-void setDirectXInstalled(bool installed) { win32::directXInstalled = installed; }
+void setDirectXInstalled(bool installed) { kernel::directXInstalled = installed; }
 
 }  // namespace platform::testing
