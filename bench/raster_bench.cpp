@@ -25,7 +25,7 @@ struct Target {
   }
   std::vector<std::uint8_t> color, depth;
   core::PixelBuffer colorBuffer;
-  raster::DepthBuffer depthBuffer;
+  core::DepthBuffer depthBuffer;
 };
 
 const raster::Texture& benchTexture() {

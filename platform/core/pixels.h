@@ -1,4 +1,5 @@
-// Plain pixel memory, as surfaces, window back stores and device contexts see it.
+// Plain pixel and depth memory, as surfaces, window back stores, device contexts and the
+// rasterizer see it.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,23 @@ struct PixelBuffer {
   int pitch = 0;
   PixelFormat format = PixelFormat::Xrgb8888;
 };
+
+// Depth values owned by someone else: bitDepth of 8, 16, 24 or 32 in cells of cellBytes (1, 2,
+// 3 or 4; a 24-bit value packed in three bytes, little-endian, or in the low bits of four with
+// the top byte written as 0). Rows are `pitch` bytes apart. A null `bits` means "no depth
+// buffer".
+struct DepthBuffer {
+  std::uint8_t* bits = nullptr;
+  int width = 0;
+  int height = 0;
+  int pitch = 0;
+  int bitDepth = 16;
+  int cellBytes = 0;  // 0: 2, 3 or 4 from bitDepth
+};
+
+constexpr int depthCellBytes(const DepthBuffer& d) {
+  return d.cellBytes ? d.cellBytes : d.bitDepth == 16 ? 2 : d.bitDepth == 24 ? 3 : 4;
+}
 
 // 0x00RRGGBB to and from one pixel of the given format.
 inline std::uint32_t readPixel(const PixelBuffer& b, int x, int y) {

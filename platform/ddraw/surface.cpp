@@ -99,7 +99,7 @@ core::PixelBuffer Surface::pixels() {
   return {memory_.data(), width_, height_, pitch_, format_};
 }
 
-DepthBuffer Surface::depth() {
+core::DepthBuffer Surface::depth() {
   if (role_ != Role::Depth) return {};
   return {memory_.data(), width_, height_, pitch_, depthBits_, bytesPerUnit_};
 }
@@ -330,14 +330,14 @@ bool surfacePixels(IDirectDrawSurface* surface, core::PixelBuffer* pixels) {
   return true;
 }
 
-bool depthOf(IDirectDrawSurface* surface, DepthBuffer* depth) {
+bool depthOf(IDirectDrawSurface* surface, core::DepthBuffer* depth) {
   Surface* s = ours(surface);
   if (!s || s->role() != Role::Depth || !depth) return false;
   *depth = s->depth();
   return true;
 }
 
-bool attachedDepth(IDirectDrawSurface* surface, DepthBuffer* depth) {
+bool attachedDepth(IDirectDrawSurface* surface, core::DepthBuffer* depth) {
   Surface* s = ours(surface);
   return s && s->attachedDepthSurface() && depthOf(s->attachedDepthSurface(), depth);
 }

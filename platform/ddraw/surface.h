@@ -2,7 +2,7 @@
 //
 //   core::PixelBuffer target;
 //   if (ddraw::surfacePixels(backBuffer, &target)) ...   // 565, packed RGB or XRGB
-//   ddraw::DepthBuffer depth;
+//   core::DepthBuffer depth;
 //   if (ddraw::attachedDepth(backBuffer, &depth)) ...     // the z-buffer attached to it
 //
 // Memory moves: a Flip swaps the memory of the front and back buffers, so fetch the views
@@ -20,21 +20,11 @@ namespace ddraw {
 // (the screen has no memory of ours) and for anything that is not our surface.
 bool surfacePixels(IDirectDrawSurface* surface, core::PixelBuffer* pixels);
 
-// Depth values: depthBits of 8, 16, 24 or 32 in units of bytesPerDepth (1, 2, 4, 4; a
-// 24-bit value sits in the low bits of 4 bytes). Rows are pitch bytes apart.
-struct DepthBuffer {
-  std::uint8_t* memory = nullptr;
-  int width = 0;
-  int height = 0;
-  int pitch = 0;
-  int depthBits = 0;
-  int bytesPerDepth = 0;
-};
-
-// The z-buffer attached to `surface` with AddAttachedSurface; false when none is.
-bool attachedDepth(IDirectDrawSurface* surface, DepthBuffer* depth);
+// The z-buffer attached to `surface` with AddAttachedSurface; false when none is. Depth of 8,
+// 16, 24 or 32 bits in cells of 1, 2, 4 and 4 bytes (24 bits in the low bits of four).
+bool attachedDepth(IDirectDrawSurface* surface, core::DepthBuffer* depth);
 // A z-buffer's own values; false when `surface` is not a z-buffer.
-bool depthOf(IDirectDrawSurface* surface, DepthBuffer* depth);
+bool depthOf(IDirectDrawSurface* surface, core::DepthBuffer* depth);
 
 // True when IsLost would answer DDERR_SURFACELOST: its memory must not be shown until Restore.
 bool surfaceLost(IDirectDrawSurface* surface);

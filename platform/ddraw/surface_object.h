@@ -34,7 +34,7 @@ class Surface final : public IDirectDrawSurface, public core::RefCounted {
   Role role() const { return role_; }
   bool hasPixels() const { return role_ != Role::Depth && !memory_.empty(); }
   core::PixelBuffer pixels();
-  DepthBuffer depth();
+  core::DepthBuffer depth();
   Surface* attachedDepthSurface() const { return depth_; }
   bool lost() const;
 

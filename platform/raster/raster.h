@@ -25,22 +25,9 @@
 
 namespace raster {
 
-// Depth memory owned by someone else. 16 bits: uint16 per pixel; 24 bits: three bytes per
-// pixel, packed, little-endian, or with cellBytes 4 the low 24 bits of a uint32 (the top
-// byte written as 0); 32 bits: uint32. A null `bits` means "no depth buffer": nothing is
-// tested or written.
-struct DepthBuffer {
-  std::uint8_t* bits = nullptr;
-  int width = 0;
-  int height = 0;
-  int pitch = 0;
-  int bitDepth = 16;
-  int cellBytes = 0;  // 0: 2, 3 or 4 from bitDepth
-};
-
-constexpr int depthCellBytes(const DepthBuffer& d) {
-  return d.cellBytes ? d.cellBytes : d.bitDepth == 16 ? 2 : d.bitDepth == 24 ? 3 : 4;
-}
+// Depth is core's plain view beside the colour one, 16, 24 or 32 bits here; with a null `bits`
+// nothing is tested or written.
+using core::DepthBuffer;
 
 constexpr std::uint32_t maxDepth(int bitDepth) {
   return bitDepth >= 32 ? 0xFFFFFFFFu : (1u << bitDepth) - 1u;

@@ -99,13 +99,11 @@ HRESULT Device::HandleActivate(WORD) { return D3DRM_OK; }
 
 bool Device::target(RenderTarget* out) {
   if (!ddraw::surfacePixels(backBuffer_, &out->color) || !out->color.pixels) return false;
-  ddraw::DepthBuffer depth;
-  if (ddraw::attachedDepth(backBuffer_, &depth) && depth.memory &&
-      (depth.depthBits == 16 || depth.depthBits == 24 || depth.depthBits == 32) &&
-      depth.width >= out->color.width && depth.height >= out->color.height) {
-    out->depth = {depth.memory, depth.width, depth.height, depth.pitch, depth.depthBits, depth.bytesPerDepth};
+  core::DepthBuffer& depth = out->depth;
+  if (ddraw::attachedDepth(backBuffer_, &depth) && depth.bits &&
+      (depth.bitDepth == 16 || depth.bitDepth == 24 || depth.bitDepth == 32) &&
+      depth.width >= out->color.width && depth.height >= out->color.height)
     return true;
-  }
   const std::size_t cells = static_cast<std::size_t>(out->color.width) * static_cast<std::size_t>(out->color.height);
   if (privateDepth_.size() != cells * 2) privateDepth_.assign(cells * 2, 0xFF);
   out->depth = {privateDepth_.data(), out->color.width, out->color.height, out->color.width * 2, 16, 2};

@@ -18,7 +18,7 @@ namespace retained {
 
 struct RenderTarget {
   core::PixelBuffer color;
-  raster::DepthBuffer depth;  // bits null when there is none
+  core::DepthBuffer depth;  // bits null when there is none
 };
 
 class Device final : public IDirect3DRMDevice3, public IDirect3DRMWinDevice, public core::RefCounted {

@@ -127,10 +127,10 @@ TEST_F(Blits, ColorFillWritesTheRawValueIntoTheRectangle) {
   ASSERT_EQ(dd->CreateSurface(&zd, z.out(), nullptr), DD_OK);
   DDBLTFX far{sizeof(DDBLTFX), 0xFFFFFF};
   ASSERT_EQ(z->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &far), DD_OK);
-  ddraw::DepthBuffer depth;
+  core::DepthBuffer depth;
   ASSERT_TRUE(ddraw::depthOf(z.get(), &depth));
   std::uint32_t first;
-  std::memcpy(&first, depth.memory, 4);
+  std::memcpy(&first, depth.bits, 4);
   EXPECT_EQ(first, 0xFFFFFFu);
 }
 

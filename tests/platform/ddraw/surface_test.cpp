@@ -199,11 +199,11 @@ TEST_F(Surfaces, FlippingChainHasOneBackBufferAndTakesAZBuffer) {
   ASSERT_EQ(back->GetAttachedSurface(&zCaps, other.out()), DD_OK);
   EXPECT_EQ(other.get(), z.get());
 
-  ddraw::DepthBuffer depth;
+  core::DepthBuffer depth;
   ASSERT_TRUE(ddraw::attachedDepth(back.get(), &depth));
   EXPECT_EQ(depth.width, 640);
-  EXPECT_EQ(depth.depthBits, 16);
-  EXPECT_EQ(depth.bytesPerDepth, 2);
+  EXPECT_EQ(depth.bitDepth, 16);
+  EXPECT_EQ(depth.cellBytes, 2);
   EXPECT_EQ(depth.pitch, 1280);
   EXPECT_FALSE(ddraw::attachedDepth(primary.get(), &depth));
 }

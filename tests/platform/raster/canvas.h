@@ -40,7 +40,7 @@ struct Canvas {
 
   std::vector<std::uint8_t> colorBytes, depthBytes;
   core::PixelBuffer color;
-  raster::DepthBuffer depth;
+  core::DepthBuffer depth;
 };
 
 // A vertex at screen position (x, y) and depth z, scaled by w into homogeneous form.

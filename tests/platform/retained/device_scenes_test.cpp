@@ -92,14 +92,14 @@ TEST_F(DeviceScenes, ClearFillsTheViewportOnly) {
   ASSERT_EQ(small->Clear(D3DRMCLEAR_ALL), D3DRM_OK);
   core::PixelBuffer pixels;
   ASSERT_TRUE(ddraw::surfacePixels(back.get(), &pixels));
-  ddraw::DepthBuffer z;
+  core::DepthBuffer z;
   ASSERT_TRUE(ddraw::depthOf(depth.get(), &z));
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) {
       bool in = x >= 10 && x < 40 && y >= 20 && y < 60;
       ASSERT_EQ(core::readPixel(pixels, x, y), in ? 0x102030u : 0u) << x << ", " << y;
       std::uint16_t d;
-      std::memcpy(&d, z.memory + y * z.pitch + x * 2, 2);
+      std::memcpy(&d, z.bits + y * z.pitch + x * 2, 2);
       ASSERT_EQ(d, in ? 0xFFFF : 0) << x << ", " << y;
     }
 }
