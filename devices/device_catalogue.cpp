@@ -30,7 +30,7 @@ int BuildDeviceCatalogue() {
 }
 
 BOOL WINAPI EnumDriverCallback(GUID* guid, LPSTR description, LPSTR name, LPVOID) {
-  if (DeviceCatalogue.driverCount >= 10) return DDENUMRET_CANCEL;
+  if (DeviceCatalogue.driverCount >= DriverCapacity) return DDENUMRET_CANCEL;
   IDirectDraw* directDraw = 0;
   if (DirectDrawCreate(guid, &directDraw, 0) != DD_OK) return DDENUMRET_OK;
 
@@ -62,7 +62,7 @@ BOOL WINAPI EnumDriverCallback(GUID* guid, LPSTR description, LPSTR name, LPVOID
 
 HRESULT WINAPI EnumDeviceCallback(GUID* guid, LPSTR description, LPSTR name, D3DDEVICEDESC* hardware,
                                   D3DDEVICEDESC* emulation, LPVOID context) {
-  if (DeviceCatalogue.deviceCount >= 30) return D3DENUMRET_CANCEL;
+  if (DeviceCatalogue.deviceCount >= DeviceCapacity) return D3DENUMRET_CANCEL;
   int k = DeviceCatalogue.deviceCount;
   DeviceRecord* device = &DeviceCatalogue.devices[k];
   if (guid) device->guid = *guid;
@@ -98,7 +98,7 @@ HRESULT WINAPI EnumDeviceCallback(GUID* guid, LPSTR description, LPSTR name, D3D
 HRESULT WINAPI EnumModeCallback(DDSURFACEDESC* mode, LPVOID context) {
   DeviceRecord* device = &DeviceCatalogue.devices[DeviceCatalogue.deviceCount];
   const D3DDEVICEDESC* deviceDesc = (const D3DDEVICEDESC*)context;
-  if (device->modeCount >= 200) return DDENUMRET_OK;
+  if (device->modeCount >= ModeCapacity) return DDENUMRET_OK;
   DWORD bits = mode->ddpfPixelFormat.dwRGBBitCount;
   if (bits <= 8) return DDENUMRET_OK;
   if (mode->dwWidth < 640) return DDENUMRET_OK;

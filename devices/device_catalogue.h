@@ -7,6 +7,11 @@
 #include "platform/ddraw.h"
 #include "platform/winuser.h"
 
+// How many records each table holds; the enumeration's further ones are not kept.
+const int DriverCapacity = 10;
+const int DeviceCapacity = 30;
+const int ModeCapacity = 200;
+
 struct DisplayModeRecord {
   DDSURFACEDESC surfaceDesc;
   int width;
@@ -25,7 +30,7 @@ struct DeviceRecord {
   int hasPerspectiveTexturing;
   int hasZBuffer;
   int isRgb;
-  DisplayModeRecord modes[200];  // largest area first, shallower first within one area
+  DisplayModeRecord modes[ModeCapacity];  // largest area first, shallower first within one area
   int modeCount;
   int defaultMode;  // the mode matching the desktop; 0 when none does
 };
@@ -40,9 +45,9 @@ struct DriverRecord {
 
 struct DeviceCatalogueRecord {
   DEVMODEA desktopMode;
-  DriverRecord drivers[10];
+  DriverRecord drivers[DriverCapacity];
   int driverCount;
-  DeviceRecord devices[30];
+  DeviceRecord devices[DeviceCapacity];
   int deviceCount;
 };
 

@@ -11,12 +11,6 @@
 
 RenderContextRecord RenderContext;
 
-// Capacities of the catalogue's tables, so an index is checked against the table as well
-// as against its count.
-static const int DeviceCapacity = sizeof DeviceCatalogue.devices / sizeof DeviceCatalogue.devices[0];
-static const int DriverCapacity = sizeof DeviceCatalogue.drivers / sizeof DeviceCatalogue.drivers[0];
-static const int ModeCapacity = sizeof DeviceCatalogue.devices[0].modes / sizeof DeviceCatalogue.devices[0].modes[0];
-
 // The first depth the device's DDBD_ flags allow, deepest first. A device that names none of
 // them gets 16, the depth every emulated z-buffer takes; should the surface refuse it, the
 // creation fails like any other.

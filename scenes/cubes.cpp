@@ -6,16 +6,6 @@
 #include "scenes/scene_framework.h"
 #include "scenes/scenes.h"
 
-// One record for the failed call, then whatever the build still holds goes.
-static int CubeFailure(int line, HRESULT result, IDirect3DRMFrame3*& frame, IDirect3DRMMesh*& mesh,
-                       IDirect3DRMMeshBuilder3*& builder) {
-  LogFailure(__FILE__, line, result);
-  ReleaseReference(frame);
-  ReleaseReference(mesh);
-  ReleaseReference(builder);
-  return 0;
-}
-
 int BuildCubeScene() {
   IDirect3DRM3* retainedMode = RenderContext.retainedMode;
   IDirect3DRMFrame3* frame = nullptr;
@@ -23,11 +13,11 @@ int BuildCubeScene() {
   IDirect3DRMMeshBuilder3* builder = nullptr;
 
   HRESULT result = retainedMode->CreateFrame(DemoRoot, &frame);
-  if (result != D3DRM_OK) return CubeFailure(__LINE__, result, frame, mesh, builder);
+  if (result != D3DRM_OK) return SceneFailure(__FILE__, __LINE__, result, frame, mesh, builder);
   frame->SetPosition(DemoRoot, 0.0f, 0.0f, 0.0f);
 
   result = retainedMode->CreateMeshBuilder(&builder);
-  if (result != D3DRM_OK) return CubeFailure(__LINE__, result, frame, mesh, builder);
+  if (result != D3DRM_OK) return SceneFailure(__FILE__, __LINE__, result, frame, mesh, builder);
   // A crease at every edge; no colour set, so the builder's default draws the lines.
   AddCubeFaces(builder, 0.0f);
   builder->SetQuality(D3DRMRENDER_WIREFRAME);

@@ -23,15 +23,6 @@ static const SolidPlacement Solids[3] = {
 // Alpha 200 over the blended-transparency device makes them see-through.
 static const D3DCOLOR SolidColour = 0xC800FFFF;
 
-static int SolidsFailure(int line, HRESULT result, IDirect3DRMFrame3*& frame, IDirect3DRMMesh*& mesh,
-                         IDirect3DRMMeshBuilder3*& builder) {
-  LogFailure(__FILE__, line, result);
-  ReleaseReference(frame);
-  ReleaseReference(mesh);
-  ReleaseReference(builder);
-  return 0;
-}
-
 int BuildSolidsScene() {
   IDirect3DRM3* retainedMode = RenderContext.retainedMode;
   IDirect3DRMFrame3* frame = nullptr;
@@ -40,11 +31,11 @@ int BuildSolidsScene() {
 
   for (const SolidPlacement& solid : Solids) {
     HRESULT result = retainedMode->CreateFrame(DemoRoot, &frame);
-    if (result != D3DRM_OK) return SolidsFailure(__LINE__, result, frame, mesh, builder);
+    if (result != D3DRM_OK) return SceneFailure(__FILE__, __LINE__, result, frame, mesh, builder);
     frame->SetPosition(DemoRoot, solid.position.x, solid.position.y, solid.position.z);
 
     result = retainedMode->CreateMeshBuilder(&builder);
-    if (result != D3DRM_OK) return SolidsFailure(__LINE__, result, frame, mesh, builder);
+    if (result != D3DRM_OK) return SceneFailure(__FILE__, __LINE__, result, frame, mesh, builder);
     switch (solid.kind) {
       case SolidCone:
         BuildCone(builder, 20);

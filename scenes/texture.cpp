@@ -21,27 +21,17 @@ static IDirect3DRMWrap* wrap = nullptr;
 
 enum WrappedObject { FlatCube, CylinderObject, SphereObject };
 
-static int TextureFailure(int line, HRESULT result) {
-  LogFailure(__FILE__, line, result);
-  ReleaseReference(texture);
-  ReleaseReference(frame);
-  ReleaseReference(mesh);
-  ReleaseReference(wrap);
-  ReleaseReference(builder);
-  return 0;
-}
-
 // The first three steps every object shares: its bitmap, its frame at x, y, z under DemoRoot
 // and an empty mesh builder. 0 after the failure record.
 static int StartObject(const char* fileName, D3DVALUE x, D3DVALUE y, D3DVALUE z) {
   IDirect3DRM3* retainedMode = RenderContext.retainedMode;
   HRESULT result = retainedMode->LoadTexture(fileName, &texture);
-  if (result != D3DRM_OK) return TextureFailure(__LINE__, result);
+  if (result != D3DRM_OK) return SceneFailure(__FILE__, __LINE__, result, texture, frame, mesh, wrap, builder);
   result = retainedMode->CreateFrame(DemoRoot, &frame);
-  if (result != D3DRM_OK) return TextureFailure(__LINE__, result);
+  if (result != D3DRM_OK) return SceneFailure(__FILE__, __LINE__, result, texture, frame, mesh, wrap, builder);
   frame->SetPosition(DemoRoot, x, y, z);
   result = retainedMode->CreateMeshBuilder(&builder);
-  if (result != D3DRM_OK) return TextureFailure(__LINE__, result);
+  if (result != D3DRM_OK) return SceneFailure(__FILE__, __LINE__, result, texture, frame, mesh, wrap, builder);
   return 1;
 }
 

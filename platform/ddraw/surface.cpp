@@ -59,23 +59,16 @@ Surface::~Surface() {
 
 HRESULT Surface::allocate(int width, int height, core::PixelFormat format, bool videoMemory) {
   format_ = format;
-  bytesPerUnit_ = core::bytesPerPixel(format);
-  unsigned long long bytes = static_cast<unsigned long long>(width) * height * bytesPerUnit_;
-  if (bytes > kMaxSurfaceBytes) return videoMemory ? DDERR_OUTOFVIDEOMEMORY : DDERR_OUTOFMEMORY;
-  try {
-    memory_.assign(bytes, 0);
-  } catch (const std::bad_alloc&) {
-    return videoMemory ? DDERR_OUTOFVIDEOMEMORY : DDERR_OUTOFMEMORY;
-  }
-  width_ = width;
-  height_ = height;
-  pitch_ = width * bytesPerUnit_;
-  return DD_OK;
+  return allocateUnits(width, height, core::bytesPerPixel(format), videoMemory);
 }
 
 HRESULT Surface::allocateDepth(int width, int height, int depthBits, bool videoMemory) {
   depthBits_ = depthBits;
-  bytesPerUnit_ = depthBits == 8 ? 1 : depthBits == 16 ? 2 : 4;
+  return allocateUnits(width, height, depthBits == 8 ? 1 : depthBits == 16 ? 2 : 4, videoMemory);
+}
+
+HRESULT Surface::allocateUnits(int width, int height, int bytesPerUnit, bool videoMemory) {
+  bytesPerUnit_ = bytesPerUnit;
   unsigned long long bytes = static_cast<unsigned long long>(width) * height * bytesPerUnit_;
   if (bytes > kMaxSurfaceBytes) return videoMemory ? DDERR_OUTOFVIDEOMEMORY : DDERR_OUTOFMEMORY;
   try {

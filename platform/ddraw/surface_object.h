@@ -53,6 +53,7 @@ class Surface final : public IDirectDrawSurface, public core::RefCounted {
   HRESULT Unlock(void* memory) override;
 
  private:
+  HRESULT allocateUnits(int width, int height, int bytesPerUnit, bool videoMemory);
   bool busy() const { return locked_ || dc_; }
   RECT whole() const { return {0, 0, width_, height_}; }
   HRESULT bltToScreen(const RECT* destRect, Surface* source, const RECT* sourceRect, DWORD flags, const DDBLTFX* fx);

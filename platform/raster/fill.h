@@ -15,6 +15,12 @@ inline constexpr int kSubpixelBits = 8;
 inline constexpr std::int64_t kSubpixelOne = 1 << kSubpixelBits;
 inline constexpr std::int64_t kSubpixelHalf = kSubpixelOne / 2;
 
+// n / d rounded towards minus infinity, for d > 0: pixel bounds of negative subpixel values.
+inline std::int64_t floorDiv(std::int64_t n, std::int64_t d) {
+  std::int64_t q = n / d;
+  return (n % d != 0 && n < 0) ? q - 1 : q;
+}
+
 // f(x, y) = at + dx * (x - refX) + dy * (y - refY), x and y in pixels.
 struct Plane {
   float at, dx, dy;

@@ -100,11 +100,6 @@ inline std::int64_t toSubpixel(float p) {
   return std::llrint(std::clamp(p, -32768.0f, 32768.0f) * static_cast<float>(kSubpixelOne));
 }
 
-std::int64_t floorDiv(std::int64_t n, std::int64_t d) {  // d > 0
-  std::int64_t q = n / d;
-  return (n % d != 0 && n < 0) ? q - 1 : q;
-}
-
 inline std::int64_t area2(const std::int64_t* x, const std::int64_t* y) {
   return (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
 }

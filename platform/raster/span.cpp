@@ -13,11 +13,6 @@ namespace raster {
 
 namespace {
 
-std::int64_t floorDiv(std::int64_t n, std::int64_t d) {  // d > 0
-  std::int64_t q = n / d;
-  return (n % d != 0 && n < 0) ? q - 1 : q;
-}
-
 // One edge's bound on the covered pixels, walked row by row without dividing. Pixel i of
 // a row is inside when a * (i * one) + n >= 0, n = c(row) + a * half: for a > 0 that is
 // i >= -floor(n / d), for a < 0 i <= floor(n / d), d = |a| * one. floor(n / d) is kept as

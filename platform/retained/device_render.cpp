@@ -17,6 +17,17 @@ raster::Rect rectOf(const Viewport& v) {
           static_cast<int>(v.height())};
 }
 
+raster::Filter filterFor(D3DRMTEXTUREQUALITY quality) {
+  switch (quality) {
+    case D3DRMTEXTURE_NEAREST: return raster::Filter::Nearest;
+    case D3DRMTEXTURE_LINEAR: return raster::Filter::Linear;
+    case D3DRMTEXTURE_MIPNEAREST: return raster::Filter::MipNearest;
+    case D3DRMTEXTURE_MIPLINEAR: return raster::Filter::MipLinear;
+    case D3DRMTEXTURE_LINEARMIPNEAREST: return raster::Filter::LinearMipNearest;
+    default: return raster::Filter::LinearMipLinear;  // SetTextureQuality refuses anything beyond
+  }
+}
+
 class SceneRenderer {
  public:
   SceneRenderer(Viewport& viewport, Device& device, const RenderTarget& target)
@@ -131,7 +142,7 @@ class SceneRenderer {
                                                : raster::Fill::Solid;
     state.cullBack = true;
     state.texture = group.texture ? &group.texture->mipChain() : nullptr;
-    state.filter = static_cast<raster::Filter>(std::min<DWORD>(device_.GetTextureQuality(), 5));
+    state.filter = filterFor(device_.GetTextureQuality());
     state.dither = device_.dither();
     const bool translucent =
         look.face.a < 1.0f && (device_.GetRenderMode() & D3DRMRENDERMODE_BLENDEDTRANSPARENCY);

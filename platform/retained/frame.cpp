@@ -11,53 +11,39 @@ namespace {
 
 D3DVECTOR toD3D(Vec3 v) { return {v.x, v.y, v.z}; }
 
-class FrameArray final : public IDirect3DRMFrameArray, public core::RefCounted {
+// What GetChildren and GetLights hand out: the elements as they were, each with a reference.
+template <typename ArrayInterface, typename Element, typename ElementInterface>
+class ObjectArray final : public ArrayInterface, public core::RefCounted {
  public:
-  explicit FrameArray(const std::vector<Frame*>& frames) : RefCounted("IDirect3DRMFrameArray") {
-    for (Frame* f : frames) frames_.emplace_back(f);
+  ObjectArray(const char* kind, const std::vector<Element*>& elements) : RefCounted(kind) {
+    for (Element* e : elements) elements_.emplace_back(e);
+  }
+  static HRESULT handOut(const char* kind, const std::vector<Element*>& elements, ArrayInterface** array) {
+    if (!array) return D3DRMERR_BADVALUE;
+    *array = new (std::nothrow) ObjectArray(kind, elements);
+    return *array ? D3DRM_OK : D3DRMERR_BADALLOC;
   }
   HRESULT QueryInterface(REFIID riid, void** object) override {
     if (riid == IID_IUnknown) return core::answerInterface(this, object);
     return core::refuseInterface(object);
   }
   LUMIVEX_REFCOUNTED
-  DWORD GetSize() override { return static_cast<DWORD>(frames_.size()); }
-  HRESULT GetElement(DWORD index, IDirect3DRMFrame3** frame) override {
-    if (!frame) return D3DRMERR_BADVALUE;
-    *frame = nullptr;
-    if (index >= frames_.size()) return D3DRMERR_BADVALUE;
-    *frame = frames_[index].get();
-    (*frame)->AddRef();
+  DWORD GetSize() override { return static_cast<DWORD>(elements_.size()); }
+  HRESULT GetElement(DWORD index, ElementInterface** element) override {
+    if (!element) return D3DRMERR_BADVALUE;
+    *element = nullptr;
+    if (index >= elements_.size()) return D3DRMERR_BADVALUE;
+    *element = elements_[index].get();
+    (*element)->AddRef();
     return D3DRM_OK;
   }
 
  private:
-  std::vector<Ref<Frame>> frames_;
+  std::vector<Ref<Element>> elements_;
 };
 
-class LightArray final : public IDirect3DRMLightArray, public core::RefCounted {
- public:
-  explicit LightArray(const std::vector<Light*>& lights) : RefCounted("IDirect3DRMLightArray") {
-    for (Light* l : lights) lights_.emplace_back(l);
-  }
-  HRESULT QueryInterface(REFIID riid, void** object) override {
-    if (riid == IID_IUnknown) return core::answerInterface(this, object);
-    return core::refuseInterface(object);
-  }
-  LUMIVEX_REFCOUNTED
-  DWORD GetSize() override { return static_cast<DWORD>(lights_.size()); }
-  HRESULT GetElement(DWORD index, IDirect3DRMLight** light) override {
-    if (!light) return D3DRMERR_BADVALUE;
-    *light = nullptr;
-    if (index >= lights_.size()) return D3DRMERR_BADVALUE;
-    *light = lights_[index].get();
-    (*light)->AddRef();
-    return D3DRM_OK;
-  }
-
- private:
-  std::vector<Ref<Light>> lights_;
-};
+using FrameArray = ObjectArray<IDirect3DRMFrameArray, Frame, IDirect3DRMFrame3>;
+using LightArray = ObjectArray<IDirect3DRMLightArray, Light, IDirect3DRMLight>;
 
 bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -165,12 +151,7 @@ HRESULT Frame::GetParent(IDirect3DRMFrame3** parent) {
 }
 
 HRESULT Frame::GetChildren(IDirect3DRMFrameArray** children) {
-  if (!children) return D3DRMERR_BADVALUE;
-  *children = nullptr;
-  auto* array = new (std::nothrow) FrameArray(children_);
-  if (!array) return D3DRMERR_BADALLOC;
-  *children = array;
-  return D3DRM_OK;
+  return FrameArray::handOut("IDirect3DRMFrameArray", children_, children);
 }
 
 HRESULT Frame::AddLight(IDirect3DRMLight* light) {
@@ -193,12 +174,7 @@ HRESULT Frame::DeleteLight(IDirect3DRMLight* light) {
 }
 
 HRESULT Frame::GetLights(IDirect3DRMLightArray** lights) {
-  if (!lights) return D3DRMERR_BADVALUE;
-  *lights = nullptr;
-  auto* array = new (std::nothrow) LightArray(lights_);
-  if (!array) return D3DRMERR_BADALLOC;
-  *lights = array;
-  return D3DRM_OK;
+  return LightArray::handOut("IDirect3DRMLightArray", lights_, lights);
 }
 
 namespace {

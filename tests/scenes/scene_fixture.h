@@ -210,7 +210,7 @@ inline int reportLine(const std::string& module, const std::string& call, int oc
   while (std::getline(in, line)) {
     ++number;
     if (!found && line.find(call) != std::string::npos && ++seen == occurrence) found = true;
-    if (found && line.find("(__LINE__") != std::string::npos) return number;
+    if (found && line.find("__LINE__") != std::string::npos) return number;
   }
   return -1;
 }
