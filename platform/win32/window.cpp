@@ -249,7 +249,12 @@ void activate(Window* top, WORD how) {
   if (!top->alive() || t.active != top->handle) return;
   send(top, WM_NCACTIVATE, TRUE, 0);
   send(top, WM_ACTIVATE, MAKEWPARAM(how, top->minimized ? 1 : 0), reinterpret_cast<LPARAM>(previous));
-  if (top->hostWindow) host::raiseWindow(top->hostWindow);
+  if (!top->alive() || t.active != top->handle) return;
+  // Whatever the procedure did with WM_ACTIVATE, the keyboard focus ends up inside the
+  // window it activated (a minimised one takes none).
+  if (!top->minimized && !isDescendant(t.focus, top->handle))
+    SetFocus(top->handle);
+  if (top->alive() && top->hostWindow) host::raiseWindow(top->hostWindow);
 }
 
 void deactivateApp() {

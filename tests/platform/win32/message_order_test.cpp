@@ -76,14 +76,17 @@ TEST_F(MessageOrderTest, InjectedFailuresRefuseBeforeAnyMessage) {
   platform::testing::clearFaults();
 }
 
-TEST_F(MessageOrderTest, ShowThenUpdateActivatesWithoutFocusAndPaintsOnce) {
+// The procedure keeps WM_ACTIVATE from DefWindowProcA; the system still gives the focus
+// to the window it activated.
+TEST_F(MessageOrderTest, ShowThenUpdateActivatesFocusesAndPaintsOnce) {
   HWND w = create(WS_OVERLAPPEDWINDOW, 0, 0, 200, 150);
   trace().clear();
   EXPECT_FALSE(ShowWindow(w, SW_SHOW));
   EXPECT_TRUE(UpdateWindow(w));
   EXPECT_EQ(trace(), (Trace{"WM_SHOWWINDOW 1", "WM_WINDOWPOSCHANGING", "WM_ACTIVATEAPP 1", "WM_NCACTIVATE 1",
-                            "WM_ACTIVATE 1", "WM_WINDOWPOSCHANGED", "WM_SIZE 0 192x123", "WM_MOVE", "WM_PAINT"}));
-  EXPECT_EQ(GetFocus(), nullptr);  // the procedure kept WM_ACTIVATE from DefWindowProcA
+                            "WM_ACTIVATE 1", "WM_SETFOCUS", "WM_WINDOWPOSCHANGED", "WM_SIZE 0 192x123", "WM_MOVE",
+                            "WM_PAINT"}));
+  EXPECT_EQ(GetFocus(), w);
   EXPECT_TRUE(ShowWindow(w, SW_SHOW));
 }
 
@@ -171,8 +174,9 @@ TEST_F(MessageOrderTest, FocusLossAndGainFollowTheActivationOrder) {
   trace().clear();
   platform::testing::postFocus(w, true);
   pump();
-  EXPECT_EQ(trace(), (Trace{"WM_ACTIVATEAPP 1", "WM_NCACTIVATE 1", "WM_ACTIVATE 1"}));
+  EXPECT_EQ(trace(), (Trace{"WM_ACTIVATEAPP 1", "WM_NCACTIVATE 1", "WM_ACTIVATE 1", "WM_SETFOCUS"}));
   EXPECT_EQ(GetActiveWindow(), w);
+  EXPECT_EQ(GetFocus(), w);
 }
 
 TEST_F(MessageOrderTest, ResizeFromTheHostSendsSizeAndInvalidates) {
