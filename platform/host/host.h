@@ -120,6 +120,7 @@ void clearScriptedEvents();
 // ---- cursor ----------------------------------------------------------------------------
 
 void showCursor(bool show);
+bool cursorShown();
 // False where the host cannot move the pointer (Wayland): relative mode stands in there.
 bool canWarpPointer();
 // Relative mode: the pointer is hidden and held, motion keeps coming with a position

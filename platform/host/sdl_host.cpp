@@ -377,6 +377,8 @@ void showCursor(bool show) {
   if (start()) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
 }
 
+bool cursorShown() { return start() && SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE; }
+
 bool canWarpPointer() {
   if (!start()) return true;
   const char* driver = SDL_GetCurrentVideoDriver();

@@ -39,6 +39,9 @@ void postRestore(HWND window);
 void postExpose(HWND window);
 void postClose(HWND window);
 
+// Whether the host shows the pointer over the program's windows.
+bool cursorShown();
+
 // A picture owned by the test.
 struct Picture {
   int width = 0;

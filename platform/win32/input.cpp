@@ -94,16 +94,6 @@ void keyEvent(const host::Event& e) {
   postInput(target, message, static_cast<WPARAM>(k.vk), static_cast<LPARAM>(bits));
 }
 
-// Where the pointer cannot be warped, a hidden cursor over the active window runs in
-// relative mode, so SetCursorPos still sets the position the next motion starts from.
-void updateRelativeMouse() {
-  Input& in = input();
-  bool want = in.cursorCounter < 0 && activeWindow() && !host::canWarpPointer();
-  if (want == in.relativeMouse) return;
-  in.relativeMouse = want;
-  host::setRelativeMouse(want);
-}
-
 WPARAM mouseKeys() {
   Input& in = input();
   WPARAM w = in.buttons;
@@ -178,6 +168,20 @@ void mouseButton(Window* top, const host::Event& e, POINT screen) {
 
 POINT cursorPosition() { return input().cursor; }
 
+// The show counter hides the cursor only while the application is active: switched
+// away, the pointer is the other programs' and stays visible, over our windows too.
+// Where the pointer cannot be warped, a hidden cursor runs in relative mode, so
+// SetCursorPos still sets the position the next motion starts from.
+void updateCursor() {
+  Input& in = input();
+  bool hidden = in.cursorCounter < 0 && activeWindow();
+  host::showCursor(!hidden);
+  bool relative = hidden && !host::canWarpPointer();
+  if (relative == in.relativeMouse) return;
+  in.relativeMouse = relative;
+  host::setRelativeMouse(relative);
+}
+
 void noteRetrieved(const MSG& msg) {
   if (msg.message != WM_KEYDOWN && msg.message != WM_KEYUP && msg.message != WM_SYSKEYDOWN && msg.message != WM_SYSKEYUP)
     return;
@@ -217,11 +221,9 @@ void handleHostEvent(const host::Event& e) {
     }
     case EventType::FocusGained:
       if (top->visible()) activate(top, WA_ACTIVE);
-      updateRelativeMouse();
       break;
     case EventType::FocusLost:
       if (activeWindow() == top->handle) deactivateApp();
-      updateRelativeMouse();
       break;
     case EventType::Resized:
       if (top->fullScreen || top->minimized) break;
@@ -298,8 +300,7 @@ HCURSOR WINAPI SetCursor(HCURSOR cursor) {
 int WINAPI ShowCursor(BOOL show) {
   Input& in = input();
   in.cursorCounter += show ? 1 : -1;
-  host::showCursor(in.cursorCounter >= 0);
-  updateRelativeMouse();
+  updateCursor();
   core::journalLazy([&] { return std::string("ShowCursor ") + (show ? "1" : "0"); });
   return in.cursorCounter;
 }

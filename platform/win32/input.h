@@ -12,5 +12,7 @@ void handleHostEvent(const host::Event& event);
 // Keeps GetKeyState in step with the messages the program has taken.
 void noteRetrieved(const MSG& msg);
 POINT cursorPosition();
+// Shows or hides the host's cursor by the show counter and the application's activation.
+void updateCursor();
 
 }  // namespace win32

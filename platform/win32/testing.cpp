@@ -91,6 +91,8 @@ void postRestore(HWND window) { postWindowEvent(window, host::EventType::Restore
 void postExpose(HWND window) { postWindowEvent(window, host::EventType::Exposed); }
 void postClose(HWND window) { postWindowEvent(window, host::EventType::Close); }
 
+bool cursorShown() { return host::cursorShown(); }
+
 Picture presentedPicture(HWND window) {
   Picture p;
   int host = hostOf(window);

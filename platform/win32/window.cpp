@@ -6,6 +6,7 @@
 #include "platform/cp1251.h"
 #include "platform/host/host.h"
 #include "platform/win32/bridge.h"
+#include "platform/win32/input.h"
 #include "platform/win32/windows_internal.h"
 
 namespace win32 {
@@ -119,6 +120,7 @@ void sendActivateApp(bool active) {
   // The surface layer learns first: a full-screen application loses its surfaces when it
   // is switched away from.
   if (applicationActivated) applicationActivated(nullptr, active);
+  updateCursor();
   for (Window* w : liveWindows())
     if (!w->isChild() && !w->destroySent) send(w, WM_ACTIVATEAPP, active ? TRUE : FALSE, 0);
 }

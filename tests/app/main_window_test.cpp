@@ -15,6 +15,7 @@ namespace pt = platform::testing;
 struct SwitchCase {
   const char* name;
   int fullScreen;
+  bool cursorHiddenWhileActive;
 };
 
 void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
@@ -82,8 +83,19 @@ TEST_P(SwitchingAway, KeysReachTheRenderingCoreAfterComingBack) {
   EXPECT_EQ(RenderContext.paused, 1);
 }
 
+TEST_P(SwitchingAway, CursorShowsOverOtherProgramsAndHidesWhenBack) {
+  const SwitchCase& c = GetParam();
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(pt::cursorShown(), !c.cursorHiddenWhileActive) << "active, round " << round;
+    switchAway();
+    EXPECT_TRUE(pt::cursorShown()) << "switched away, round " << round;
+    switchBack();
+  }
+  EXPECT_EQ(pt::cursorShown(), !c.cursorHiddenWhileActive) << "back";
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, SwitchingAway,
-                         ::testing::Values(SwitchCase{"Windowed", 0}, SwitchCase{"FullScreen", 1}),
+                         ::testing::Values(SwitchCase{"Windowed", 0, false}, SwitchCase{"FullScreen", 1, true}),
                          [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
