@@ -1,6 +1,7 @@
 #include "platform/ddraw/surface_object.h"
 
 #include <algorithm>
+#include <cassert>
 #include <new>
 #include <utility>
 
@@ -44,6 +45,7 @@ Surface::Surface(std::shared_ptr<DisplayState> display, Role role, const char* d
 }
 
 Surface::~Surface() {
+  assert(!pending_);  // a drawer holds a reference to its surface
   if (dc_) win32::destroyPixelDC(dc_);
   if (chainBack_) {
     chainBack_->chainFront_ = nullptr;
@@ -99,6 +101,22 @@ core::DepthBuffer Surface::depth() {
 
 bool Surface::lost() const { return generation_ != lossGeneration(); }
 
+void Surface::finishPendingDrawing() {
+  if (pending_) pending_->finishDrawing();
+  assert(!pending_);
+  if (role_ == Role::Depth && attachedTo_) attachedTo_->finishPendingDrawing();
+}
+
+void Surface::holdPending(PendingDrawing* drawing) {
+  if (pending_ == drawing) return;
+  if (pending_) pending_->finishDrawing();
+  pending_ = drawing;
+}
+
+void Surface::dropPending(PendingDrawing* drawing) {
+  if (pending_ == drawing) pending_ = nullptr;
+}
+
 HRESULT Surface::QueryInterface(REFIID riid, void** object) {
   if (riid == IID_IUnknown || riid == IID_IDirectDrawSurface) return core::answerInterface(this, object);
   return core::refuseInterface(object);
@@ -146,6 +164,8 @@ HRESULT Surface::Blt(RECT* destRect, IDirectDrawSurface* sourceInterface, RECT* 
   }
   if (lost() || (source && source->lost())) return DDERR_SURFACELOST;
   if (busy() || (source && source->busy())) return DDERR_SURFACEBUSY;
+  finishPendingDrawing();
+  if (source) source->finishPendingDrawing();
   if (role_ == Role::Primary) return bltToScreen(destRect, source, sourceRect, flags, fx);
 
   RECT dest = destRect ? *destRect : whole();
@@ -198,6 +218,8 @@ HRESULT Surface::Flip(IDirectDrawSurface* override, DWORD flags) {
   if (flags & ~DDFLIP_WAIT) return DDERR_INVALIDPARAMS;
   if (lost() || chainBack_->lost()) return DDERR_SURFACELOST;
   if (busy() || chainBack_->busy()) return DDERR_SURFACEBUSY;
+  finishPendingDrawing();
+  chainBack_->finishPendingDrawing();
   std::swap(memory_, chainBack_->memory_);
   return present();
 }
@@ -209,6 +231,7 @@ HRESULT Surface::GetDC(HDC* dc) {
   if (!hasPixels()) return DDERR_CANTCREATEDC;
   if (lost()) return DDERR_SURFACELOST;
   if (busy()) return DDERR_SURFACEBUSY;
+  finishPendingDrawing();
   dc_ = win32::createPixelDC(pixels());
   if (!dc_) return DDERR_CANTCREATEDC;
   *dc = dc_;
@@ -253,6 +276,7 @@ HRESULT Surface::GetSurfaceDesc(DDSURFACEDESC* desc) {
 HRESULT Surface::IsLost() { return lost() ? DDERR_SURFACELOST : DD_OK; }
 
 void Surface::revalidate() {
+  finishPendingDrawing();
   std::fill(memory_.begin(), memory_.end(), 0);
   generation_ = lossGeneration();
 }
@@ -303,6 +327,7 @@ HRESULT Surface::Lock(RECT* rect, DDSURFACEDESC* desc, DWORD, void** memory) {
   if (rect && !inside(*rect, whole())) return DDERR_INVALIDRECT;
   if (lost()) return DDERR_SURFACELOST;
   if (busy()) return DDERR_SURFACEBUSY;
+  finishPendingDrawing();
   if (desc) GetSurfaceDesc(desc);
   RECT r = rect ? *rect : whole();
   *memory = memory_.data() + static_cast<size_t>(r.top) * pitch_ + static_cast<size_t>(r.left) * bytesPerUnit_;
@@ -333,6 +358,14 @@ bool depthOf(IDirectDrawSurface* surface, core::DepthBuffer* depth) {
 bool attachedDepth(IDirectDrawSurface* surface, core::DepthBuffer* depth) {
   Surface* s = ours(surface);
   return s && s->attachedDepthSurface() && depthOf(s->attachedDepthSurface(), depth);
+}
+
+void holdPendingDrawing(IDirectDrawSurface* surface, PendingDrawing* drawing) {
+  if (Surface* s = ours(surface)) s->holdPending(drawing);
+}
+
+void dropPendingDrawing(IDirectDrawSurface* surface, PendingDrawing* drawing) {
+  if (Surface* s = ours(surface)) s->dropPending(drawing);
 }
 
 bool surfaceLost(IDirectDrawSurface* surface) {

@@ -26,6 +26,22 @@ bool attachedDepth(IDirectDrawSurface* surface, core::DepthBuffer* depth);
 // A z-buffer's own values; false when `surface` is not a z-buffer.
 bool depthOf(IDirectDrawSurface* surface, core::DepthBuffer* depth);
 
+// Drawing that a device keeps back until someone looks at the surface it draws into.
+class PendingDrawing {
+ public:
+  // Draws everything kept back; ends with dropPendingDrawing.
+  virtual void finishDrawing() = 0;
+
+ protected:
+  ~PendingDrawing() = default;
+};
+
+// `drawing` has work for `surface` and its z-buffer: it is finished before anything reads
+// or writes either through the surface (Lock, GetDC, Blt, Flip, Restore). Work another
+// drawer holds for the surface is finished first.
+void holdPendingDrawing(IDirectDrawSurface* surface, PendingDrawing* drawing);
+void dropPendingDrawing(IDirectDrawSurface* surface, PendingDrawing* drawing);
+
 // True when IsLost would answer DDERR_SURFACELOST: its memory must not be shown until Restore.
 bool surfaceLost(IDirectDrawSurface* surface);
 

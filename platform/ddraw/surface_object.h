@@ -37,6 +37,10 @@ class Surface final : public IDirectDrawSurface, public core::RefCounted {
   core::DepthBuffer depth();
   Surface* attachedDepthSurface() const { return depth_; }
   bool lost() const;
+  // The work a device keeps back for this surface, or for the one this z-buffer belongs to.
+  void finishPendingDrawing();
+  void holdPending(PendingDrawing* drawing);
+  void dropPending(PendingDrawing* drawing);
 
   HRESULT QueryInterface(REFIID riid, void** object) override;
   HRESULT AddAttachedSurface(IDirectDrawSurface* attached) override;
@@ -79,6 +83,7 @@ class Surface final : public IDirectDrawSurface, public core::RefCounted {
   Clipper* clipper_ = nullptr;      // a reference
   HDC dc_ = nullptr;
   bool locked_ = false;
+  PendingDrawing* pending_ = nullptr;
 };
 
 }  // namespace ddraw

@@ -89,6 +89,8 @@ struct State {
   bool depthTest = true;
   bool depthWrite = true;
   bool dither = false;  // 565 targets only
+
+  bool operator==(const State&) const = default;
 };
 
 struct Vertex {
@@ -115,12 +117,15 @@ struct FillContext {
 };
 
 struct TriangleSetup;
+class TileBins;
 using FillRoutine = void (*)(const FillContext&, const TriangleSetup&);
 using PlotRoutine = void (*)(const FillContext&, int x, int y, std::uint32_t depth, Rgba color);
 
 class Rasterizer {
  public:
-  Rasterizer();
+  // With bins, primitives are set up and kept there until the bins are finished; without,
+  // each is drawn at once. The bins' target is the rasterizer's.
+  explicit Rasterizer(TileBins* bins = nullptr);
 
   // Fetch the views anew whenever the memory may have moved (a flip). The viewport is kept
   // across targets; until one is set it is the whole target.
@@ -140,7 +145,8 @@ class Rasterizer {
  private:
   void chooseRoutines();
   void fillTriangle(const Vertex& v0, const Vertex& v1, const Vertex& v2);
-  void plotShaded(int x, int y, double depth, Rgba color, float u, float v);
+  // The current state among the bins' states, added on first use after a change.
+  std::uint32_t binnedState();
 
   FillContext context_;
   Rect viewport_;
@@ -148,6 +154,9 @@ class Rasterizer {
   int colorMode_ = 1;
   FillRoutine fill_ = nullptr;
   PlotRoutine plot_ = nullptr;
+  TileBins* bins_;
+  std::uint32_t binnedState_ = 0;
+  bool binnedStateKnown_ = false;
 };
 
 }  // namespace raster

@@ -5,20 +5,13 @@
 
 #include "platform/raster/fill.h"
 #include "platform/raster/pixel.h"
+#include "platform/raster/primitives.h"
 #include "platform/raster/sampling.h"
+#include "platform/raster/tiles.h"
 
 namespace raster {
 
 namespace {
-
-// A vertex after the divide: pixels, depth in buffer units, and attributes over W.
-struct ScreenVertex {
-  float x, y;
-  double depth;
-  float q;
-  float rq, gq, bq, aq;  // 0..255, times q
-  float uq, vq;
-};
 
 constexpr int kPlaneCount = 6;
 constexpr int kMaxClipped = 3 + kPlaneCount;
@@ -78,6 +71,10 @@ int clipPolygon(Vertex* poly, int count, unsigned planes, const ClipBounds& boun
   return count;
 }
 
+inline bool usesBilinear(Filter f) {
+  return f == Filter::Linear || f == Filter::MipLinear || f == Filter::LinearMipLinear;
+}
+
 inline float clamp01(float c) { return std::clamp(c, 0.0f, 1.0f); }
 
 ScreenVertex toScreen(const Vertex& v, double depthMax) {
@@ -113,7 +110,7 @@ Plane planeOf(float f0, float f1, float f2, float ex1, float ey1, float ex2, flo
 
 }  // namespace
 
-Rasterizer::Rasterizer() { chooseRoutines(); }
+Rasterizer::Rasterizer(TileBins* bins) : bins_(bins) { chooseRoutines(); }
 
 void Rasterizer::setTarget(const core::PixelBuffer& color, const DepthBuffer* depth) {
   context_.color = color;
@@ -133,10 +130,12 @@ void Rasterizer::setViewport(const Rect& viewport) {
   context_.clipY0 = std::clamp(viewport.y, 0, bottom);
   context_.clipX1 = std::clamp(viewport.x + viewport.width, context_.clipX0, right);
   context_.clipY1 = std::clamp(viewport.y + viewport.height, context_.clipY0, bottom);
+  binnedStateKnown_ = false;
 }
 
 void Rasterizer::setState(const State& state) {
   assert(!state.texture || state.texture->levelCount() > 0);
+  if (state == state_) return;
   state_ = state;
   chooseRoutines();
 }
@@ -152,6 +151,15 @@ void Rasterizer::chooseRoutines() {
   DepthKind depth = depthKind(context_.depth);
   fill_ = chooseFillRoutine(context_.color.format, depth, colorMode_, state_.blend);
   plot_ = choosePlotRoutine(context_.color.format, depth, state_.blend);
+  binnedStateKnown_ = false;
+}
+
+std::uint32_t Rasterizer::binnedState() {
+  if (!binnedStateKnown_) {
+    binnedState_ = bins_->addState({context_, fill_, plot_, usesBilinear(state_.filter)});
+    binnedStateKnown_ = true;
+  }
+  return binnedState_;
 }
 
 void Rasterizer::drawPolygon(const Vertex* vertices, const std::uint32_t* indices, int count) {
@@ -221,6 +229,7 @@ void Rasterizer::fillTriangle(const Vertex& v0, const Vertex& v1, const Vertex& 
 
     TriangleSetup s;
     std::int64_t minY = std::min({y[0], y[1], y[2]}), maxY = std::max({y[0], y[1], y[2]});
+    std::int64_t minX = std::min({x[0], x[1], x[2]}), maxX = std::max({x[0], x[1], x[2]});
     // Rows whose centre lies in [minY, maxY].
     s.yBegin = static_cast<int>(-floorDiv(kSubpixelHalf - minY, kSubpixelOne));
     s.yEnd = static_cast<int>(floorDiv(maxY - kSubpixelHalf, kSubpixelOne) + 1);
@@ -276,24 +285,15 @@ void Rasterizer::fillTriangle(const Vertex& v0, const Vertex& v1, const Vertex& 
         s.texelsV = static_cast<float>(state_.texture->height());
       }
     }
-    fill_(context_, s);
+    if (!bins_) {
+      fill_(context_, s);
+      continue;
+    }
+    // Columns whose centre lies in [minX, maxX].
+    const int xBegin = std::max(static_cast<int>(-floorDiv(kSubpixelHalf - minX, kSubpixelOne)), context_.clipX0);
+    const int xEnd = std::min(static_cast<int>(floorDiv(maxX - kSubpixelHalf, kSubpixelOne) + 1), context_.clipX1);
+    bins_->addTriangle(binnedState(), s, xBegin, xEnd);
   }
-}
-
-void Rasterizer::plotShaded(int x, int y, double depth, Rgba c, float u, float v) {
-  if (x < context_.clipX0 || x >= context_.clipX1 || y < context_.clipY0 || y >= context_.clipY1)
-    return;
-  if (state_.texture) {
-    const Texture::Level& l0 = state_.texture->level(0);
-    bool bilinear = state_.filter == Filter::Linear || state_.filter == Filter::MipLinear ||
-                    state_.filter == Filter::LinearMipLinear;
-    Rgba t = bilinear ? sampleBilinear(l0, u, v) : sampleNearest(l0, u, v);
-    constexpr float k = 1.0f / 255.0f;
-    c = {c.r * t.r * k, c.g * t.g * k, c.b * t.b * k, c.a * t.a * k};
-  }
-  double depthMax = maxDepth(context_.depth.bitDepth);
-  auto depthValue = static_cast<std::uint32_t>(std::clamp(depth, 0.0, depthMax) + 0.5);
-  plot_(context_, x, y, depthValue, c);
 }
 
 void Rasterizer::drawPoint(const Vertex& v) {
@@ -304,7 +304,9 @@ void Rasterizer::drawPoint(const Vertex& v) {
         fy >= float(context_.clipY0) && fy < float(context_.clipY1)))
     return;
   float w = 1.0f / s.q;
-  plotShaded(int(fx), int(fy), s.depth, {s.rq * w, s.gq * w, s.bq * w, s.aq * w}, v.u, v.v);
+  const PointSetup point{int(fx), int(fy), s.depth, {s.rq * w, s.gq * w, s.bq * w, s.aq * w}, v.u, v.v};
+  if (bins_) bins_->addPoint(binnedState(), point);
+  else drawPointSetup({context_, fill_, plot_, usesBilinear(state_.filter)}, context_, point);
 }
 
 void Rasterizer::drawLine(const Vertex& a, const Vertex& b) {
@@ -323,16 +325,46 @@ void Rasterizer::drawLine(const Vertex& a, const Vertex& b) {
   const Vertex c0 = t0 > 0 ? lerp(a, b, t0) : a, c1 = t1 < 1 ? lerp(a, b, t1) : b;
   if (!(c0.w > 0) || !(c1.w > 0)) return;
   const double depthMax = maxDepth(context_.depth.bitDepth);
-  ScreenVertex s0 = toScreen(c0, depthMax);
-  ScreenVertex s1 = toScreen(c1, depthMax);
+  LineSetup line{toScreen(c0, depthMax), toScreen(c1, depthMax)};
+  ScreenVertex& s0 = line.from;
+  ScreenVertex& s1 = line.to;
   if (state_.shade == Shade::Flat) {
     // Flat lines keep the first vertex's colour.
     float k0 = s0.q, k1 = s1.q;
     s1.rq = s0.rq / k0 * k1, s1.gq = s0.gq / k0 * k1, s1.bq = s0.bq / k0 * k1;
     s1.aq = s0.aq / k0 * k1;
   }
+  if (bins_) bins_->addLine(binnedState(), line);
+  else drawLineSetup({context_, fill_, plot_, usesBilinear(state_.filter)}, context_, line);
+}
 
-  // Pixel centres along the major axis from the start (inclusive) to the end (exclusive).
+namespace {
+
+void plotShaded(const DrawState& state, const FillContext& ctx, int x, int y, double depth, Rgba c,
+                float u, float v) {
+  if (x < ctx.clipX0 || x >= ctx.clipX1 || y < ctx.clipY0 || y >= ctx.clipY1) return;
+  if (ctx.texture) {
+    const Texture::Level& l0 = ctx.texture->level(0);
+    Rgba t = state.bilinear ? sampleBilinear(l0, u, v) : sampleNearest(l0, u, v);
+    constexpr float k = 1.0f / 255.0f;
+    c = {c.r * t.r * k, c.g * t.g * k, c.b * t.b * k, c.a * t.a * k};
+  }
+  double depthMax = maxDepth(ctx.depth.bitDepth);
+  auto depthValue = static_cast<std::uint32_t>(std::clamp(depth, 0.0, depthMax) + 0.5);
+  state.plot(ctx, x, y, depthValue, c);
+}
+
+}  // namespace
+
+void drawPointSetup(const DrawState& state, const FillContext& clipped, const PointSetup& p) {
+  plotShaded(state, clipped, p.x, p.y, p.depth, p.color, p.u, p.v);
+}
+
+// Pixel centres along the major axis from the start (inclusive) to the end (exclusive); the
+// clip rectangle only narrows the range walked.
+void drawLineSetup(const DrawState& state, const FillContext& clipped, const LineSetup& line) {
+  const ScreenVertex& s0 = line.from;
+  const ScreenVertex& s1 = line.to;
   const float dx = s1.x - s0.x, dy = s1.y - s0.y;
   const bool xMajor = std::fabs(dx) >= std::fabs(dy);
   const float major0 = xMajor ? s0.x : s0.y, major1 = xMajor ? s1.x : s1.y;
@@ -347,8 +379,8 @@ void Rasterizer::drawLine(const Vertex& a, const Vertex& b) {
     first = static_cast<int>(std::floor(major1 - 0.5f)) + 1;
     last = static_cast<int>(std::floor(major0 - 0.5f));
   }
-  const int lo = xMajor ? context_.clipX0 : context_.clipY0;
-  const int hi = xMajor ? context_.clipX1 : context_.clipY1;
+  const int lo = xMajor ? clipped.clipX0 : clipped.clipY0;
+  const int hi = xMajor ? clipped.clipX1 : clipped.clipY1;
   first = std::max(first, lo);
   last = std::min(last, hi - 1);
   for (int i = first; i <= last; ++i) {
@@ -361,8 +393,8 @@ void Rasterizer::drawLine(const Vertex& a, const Vertex& b) {
            mix(s0.aq, s1.aq) * w};
     double depth = s0.depth + (s1.depth - s0.depth) * t;
     float u = mix(s0.uq, s1.uq) * w, v = mix(s0.vq, s1.vq) * w;
-    if (xMajor) plotShaded(i, j, depth, c, u, v);
-    else plotShaded(j, i, depth, c, u, v);
+    if (xMajor) plotShaded(state, clipped, i, j, depth, c, u, v);
+    else plotShaded(state, clipped, j, i, depth, c, u, v);
   }
 }
 

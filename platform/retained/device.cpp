@@ -17,6 +17,7 @@ Device::Device(IDirectDrawSurface* backBuffer, bool ramp)
 }
 
 Device::~Device() {
+  finishDrawing();
   core::releaseAndClear(immediate_);
   core::releaseAndClear(backBuffer_);
 }
@@ -83,14 +84,18 @@ DWORD Device::GetHeight() {
   return ddraw::surfacePixels(backBuffer_, &pixels) ? static_cast<DWORD>(pixels.height) : 0;
 }
 
-// Render leaves the finished picture in the back buffer; presenting it is the caller's Blt
-// or Flip.
-HRESULT Device::Update() { return D3DRM_OK; }
+// The frame's picture is finished in the back buffer; presenting it is the caller's Blt or
+// Flip.
+HRESULT Device::Update() {
+  finishDrawing();
+  return D3DRM_OK;
+}
 
 // The picture stays in the back buffer; the next frame's Blt shows it again.
 // The back buffer holds the last frame: it goes back into the window, so an uncovered
 // window shows its picture also while no frame is being rendered.
 HRESULT Device::HandlePaint(HDC dc) {
+  finishDrawing();
   core::PixelBuffer picture;
   if (!dc || !ddraw::surfacePixels(backBuffer_, &picture) || !picture.pixels) return D3DRMERR_BADVALUE;
   return win32::paintPicture(dc, picture) ? D3DRM_OK : D3DRMERR_BADVALUE;
@@ -105,9 +110,28 @@ bool Device::target(RenderTarget* out) {
       depth.width >= out->color.width && depth.height >= out->color.height)
     return true;
   const std::size_t cells = static_cast<std::size_t>(out->color.width) * static_cast<std::size_t>(out->color.height);
-  if (privateDepth_.size() != cells * 2) privateDepth_.assign(cells * 2, 0xFF);
+  if (privateDepth_.size() != cells * 2) {
+    finishDrawing();  // the bins may point into the old memory
+    privateDepth_.assign(cells * 2, 0xFF);
+  }
   out->depth = {privateDepth_.data(), out->color.width, out->color.height, out->color.width * 2, 16, 2};
   return true;
+}
+
+raster::TileBins& Device::drawInto(const RenderTarget& target) {
+  bins_.setTarget(target.color, target.depth.bits ? &target.depth : nullptr);
+  ddraw::holdPendingDrawing(backBuffer_, this);
+  return bins_;
+}
+
+void Device::keepUntilDrawn(Texture* texture) {
+  if (sampled_.empty() || sampled_.back().get() != texture) sampled_.emplace_back(texture);
+}
+
+void Device::finishDrawing() {
+  bins_.finish();
+  sampled_.clear();
+  ddraw::dropPendingDrawing(backBuffer_, this);
 }
 
 Device* Device::from(IDirect3DRMDevice3* device) { return dynamic_cast<Device*>(device); }

@@ -4,6 +4,10 @@
 //   Device* d = Device::from(viewport.device());
 //   RenderTarget t;
 //   if (d && d->target(&t)) ... t.color, t.depth   // fetched anew each frame: Flip moves memory
+//   raster::TileBins& bins = d->drawInto(t);        // clears and primitives kept for later
+//
+// What the viewports draw is kept in the device's tile bins and drawn at Update, or as
+// soon as anyone looks at the back buffer or its z-buffer through the surface.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +15,9 @@
 
 #include "platform/d3drm.h"
 #include "platform/ddraw.h"
+#include "platform/ddraw/surface.h"
 #include "platform/raster/raster.h"
+#include "platform/raster/tiles.h"
 #include "platform/retained/objects.h"
 
 namespace retained {
@@ -21,7 +27,10 @@ struct RenderTarget {
   core::DepthBuffer depth;  // bits null when there is none
 };
 
-class Device final : public IDirect3DRMDevice3, public IDirect3DRMWinDevice, public core::RefCounted {
+class Device final : public IDirect3DRMDevice3,
+                     public IDirect3DRMWinDevice,
+                     public core::RefCounted,
+                     private ddraw::PendingDrawing {
  public:
   Device(IDirectDrawSurface* backBuffer, bool ramp);
   ~Device() override;
@@ -52,6 +61,10 @@ class Device final : public IDirect3DRMDevice3, public IDirect3DRMWinDevice, pub
   // The back buffer's pixels and depth now; a private 16-bit depth buffer stands in when
   // the surface has none we can use. False when the surface has no pixels to draw into.
   bool target(RenderTarget* out);
+  // The bins for `target`, the one target() gave.
+  raster::TileBins& drawInto(const RenderTarget& target);
+  // Keeps a texture alive while primitives that sample it wait in the bins.
+  void keepUntilDrawn(Texture* texture);
 
   static Device* from(IDirect3DRMDevice3* device);
 
@@ -65,6 +78,10 @@ class Device final : public IDirect3DRMDevice3, public IDirect3DRMWinDevice, pub
   DWORD shades_ = 32;
   bool dither_ = true;
   std::vector<std::uint8_t> privateDepth_;
+  raster::TileBins bins_;
+  std::vector<Ref<Texture>> sampled_;  // the textures the bins' primitives point into
+
+  void finishDrawing() override;
 };
 
 // Lower of two qualities, field by field (shade, light, fill).

@@ -1,7 +1,8 @@
 // A viewport's Clear and Render: the frame walk, lighting and the hand-over to the
-// rasterizer. Opaque faces are drawn as they are met; translucent ones are kept aside and
-// drawn after, depth-tested but not depth-written (in scene order, or back to front with
-// sorted transparency).
+// rasterizer, which keeps everything in the device's tile bins until the device finishes
+// the frame. Opaque faces go first as they are met; translucent ones are kept aside and go
+// after, depth-tested but not depth-written (in scene order, or back to front with sorted
+// transparency).
 #include <algorithm>
 #include <numeric>
 
@@ -31,7 +32,7 @@ raster::Filter filterFor(D3DRMTEXTUREQUALITY quality) {
 class SceneRenderer {
  public:
   SceneRenderer(Viewport& viewport, Device& device, const RenderTarget& target)
-      : viewport_(viewport), device_(device), view_(viewport.viewMatrix()) {
+      : viewport_(viewport), device_(device), view_(viewport.viewMatrix()), raster_(&device.drawInto(target)) {
     raster_.setTarget(target.color, target.depth.bits ? &target.depth : nullptr);
     raster_.setViewport(rectOf(viewport));
     lights_ = gatherLights(*viewport.camera()->root(), *viewport.camera(), device.GetRenderMode());
@@ -142,6 +143,7 @@ class SceneRenderer {
                                                : raster::Fill::Solid;
     state.cullBack = true;
     state.texture = group.texture ? &group.texture->mipChain() : nullptr;
+    if (group.texture) device_.keepUntilDrawn(group.texture.get());
     state.filter = filterFor(device_.GetTextureQuality());
     state.dither = device_.dither();
     const bool translucent =
@@ -223,9 +225,9 @@ HRESULT clearViewport(Viewport& viewport, DWORD flags) {
   RenderTarget target;
   if (!device->target(&target)) return D3DRM_OK;
   const raster::Rect rect = rectOf(viewport);
-  if (flags & D3DRMCLEAR_TARGET)
-    raster::clearColor(target.color, rect, viewport.camera()->root()->background() & 0xFFFFFFu);
-  if (flags & D3DRMCLEAR_ZBUFFER) raster::clearDepth(target.depth, rect);
+  raster::TileBins& bins = device->drawInto(target);
+  if (flags & D3DRMCLEAR_TARGET) bins.clearColor(rect, viewport.camera()->root()->background() & 0xFFFFFFu);
+  if (flags & D3DRMCLEAR_ZBUFFER) bins.clearDepth(rect);
   return D3DRM_OK;
 }
 
@@ -240,7 +242,7 @@ HRESULT renderViewport(Viewport& viewport, Frame& frame) {
   return D3DRM_OK;
 }
 
-// Drawing goes straight into the back buffer, so there is nothing to mark.
+// The whole frame is drawn at the device's Update, so there is nothing to mark.
 HRESULT forceUpdateViewport(Viewport&, DWORD, DWORD, DWORD, DWORD) { return D3DRM_OK; }
 
 }  // namespace retained

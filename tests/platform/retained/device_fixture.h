@@ -57,9 +57,44 @@ class DeviceTest : public ddraw_test::SurfaceTest {
     EXPECT_EQ(viewport->Clear(D3DRMCLEAR_ALL), D3DRM_OK);
     EXPECT_EQ(viewport->Render(scene.get()), D3DRM_OK);
     EXPECT_EQ(device->Update(), D3DRM_OK);
+    return look();
+  }
+
+  // A square of half-size `half` at depth z facing the camera (clockwise on screen), or
+  // facing away, as one face of a new mesh in a new frame under the scene.
+  void square(float z, float half, D3DCOLOR color, D3DRMRENDERQUALITY quality = D3DRMRENDER_UNLITFLAT,
+              bool facingCamera = true) {
+    Ref<IDirect3DRMMeshBuilder3> builder;
+    ASSERT_EQ(rm->CreateMeshBuilder(builder.out()), D3DRM_OK);
+    D3DVECTOR v[4] = {{-half, half, z}, {half, half, z}, {half, -half, z}, {-half, -half, z}};
+    DWORD front[] = {4, 0, 1, 2, 3, 0}, back[] = {4, 0, 3, 2, 1, 0};
+    ASSERT_EQ(builder->AddFaces(4, v, 0, nullptr, facingCamera ? front : back, nullptr), D3DRM_OK);
+    builder->SetColor(color);
+    builder->SetQuality(quality);
+    Ref<IDirect3DRMMesh> mesh;
+    ASSERT_EQ(builder->CreateMesh(mesh.out()), D3DRM_OK);
+    Ref<IDirect3DRMFrame3> f;
+    ASSERT_EQ(rm->CreateFrame(scene.get(), f.out()), D3DRM_OK);
+    ASSERT_EQ(f->AddVisual(mesh.get()), D3DRM_OK);
+  }
+
+  // The back buffer's picture as anyone outside a device sees it: through a Lock.
+  core::PixelBuffer look() {
+    lockAndUnlock(back.get());
     core::PixelBuffer pixels;
     EXPECT_TRUE(ddraw::surfacePixels(back.get(), &pixels));
     return pixels;
+  }
+  core::DepthBuffer lookAtDepth() {
+    lockAndUnlock(depth.get());
+    core::DepthBuffer z;
+    EXPECT_TRUE(ddraw::depthOf(depth.get(), &z));
+    return z;
+  }
+  static void lockAndUnlock(IDirectDrawSurface* surface) {
+    void* memory = nullptr;
+    EXPECT_EQ(surface->Lock(nullptr, nullptr, 0, &memory), DD_OK);
+    EXPECT_EQ(surface->Unlock(memory), DD_OK);
   }
 
   Ref<IDirectDraw> dd;

@@ -17,24 +17,6 @@ class Render : public devicetest::DeviceTest {
     setUpDevice(32, IID_IDirect3DRGBDevice, kW, kH);
   }
 
-  // A square of half-size `half` at depth z facing the camera (clockwise on screen), or
-  // facing away, as one face of a new mesh in a new frame under the scene.
-  void square(float z, float half, D3DCOLOR color, D3DRMRENDERQUALITY quality = D3DRMRENDER_UNLITFLAT,
-              bool facingCamera = true) {
-    Ref<IDirect3DRMMeshBuilder3> builder;
-    ASSERT_EQ(rm->CreateMeshBuilder(builder.out()), D3DRM_OK);
-    D3DVECTOR v[4] = {{-half, half, z}, {half, half, z}, {half, -half, z}, {-half, -half, z}};
-    DWORD front[] = {4, 0, 1, 2, 3, 0}, back[] = {4, 0, 3, 2, 1, 0};
-    ASSERT_EQ(builder->AddFaces(4, v, 0, nullptr, facingCamera ? front : back, nullptr), D3DRM_OK);
-    builder->SetColor(color);
-    builder->SetQuality(quality);
-    Ref<IDirect3DRMMesh> mesh;
-    ASSERT_EQ(builder->CreateMesh(mesh.out()), D3DRM_OK);
-    Ref<IDirect3DRMFrame3> f;
-    ASSERT_EQ(rm->CreateFrame(scene.get(), f.out()), D3DRM_OK);
-    ASSERT_EQ(f->AddVisual(mesh.get()), D3DRM_OK);
-  }
-
   std::uint32_t centre() { return core::readPixel(draw(), kW / 2, kH / 2); }
 };
 

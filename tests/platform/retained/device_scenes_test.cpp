@@ -90,10 +90,8 @@ TEST_F(DeviceScenes, ClearFillsTheViewportOnly) {
   ASSERT_EQ(rm->CreateViewport(device.get(), camera.get(), 10, 20, 30, 40, small.out()), D3DRM_OK);
   scene->SetSceneBackground(0xFF102030);
   ASSERT_EQ(small->Clear(D3DRMCLEAR_ALL), D3DRM_OK);
-  core::PixelBuffer pixels;
-  ASSERT_TRUE(ddraw::surfacePixels(back.get(), &pixels));
-  core::DepthBuffer z;
-  ASSERT_TRUE(ddraw::depthOf(depth.get(), &z));
+  const core::PixelBuffer pixels = look();
+  const core::DepthBuffer z = lookAtDepth();
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) {
       bool in = x >= 10 && x < 40 && y >= 20 && y < 60;

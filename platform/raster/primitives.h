@@ -1,0 +1,45 @@
+// Internal to the rasterizer: lines and points after clipping, and the state a primitive
+// kept for later is drawn with.
+#pragma once
+
+#include "platform/raster/fill.h"
+
+namespace raster {
+
+// A vertex after the divide: pixels, depth in buffer units, and attributes over W.
+struct ScreenVertex {
+  float x, y;
+  double depth;
+  float q;
+  float rq, gq, bq, aq;  // 0..255, times q
+  float uq, vq;
+};
+
+// What a primitive needs of the state it was submitted with. The context's clip rectangle
+// is the viewport.
+struct DrawState {
+  FillContext context;
+  FillRoutine fill = nullptr;
+  PlotRoutine plot = nullptr;
+  bool bilinear = false;  // lines and points sample level 0, bilinear or nearest
+};
+
+// A line clipped to the viewport, its colours already flat when the shade is.
+struct LineSetup {
+  ScreenVertex from, to;
+};
+
+// A point on pixel (x, y), shaded.
+struct PointSetup {
+  int x, y;
+  double depth;
+  Rgba color;
+  float u, v;
+};
+
+// Draw the pixels of a line or point that fall inside `clipped`'s clip rectangle (the
+// state's context narrowed): each pixel comes out the same whatever that rectangle is.
+void drawLineSetup(const DrawState& state, const FillContext& clipped, const LineSetup& line);
+void drawPointSetup(const DrawState& state, const FillContext& clipped, const PointSetup& point);
+
+}  // namespace raster

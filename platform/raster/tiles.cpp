@@ -1,0 +1,185 @@
+// Binning by screen tile, and drawing the tiles.
+#include "platform/raster/tiles.h"
+
+#include <algorithm>
+#include <cassert>
+#include <limits>
+
+namespace raster {
+
+namespace {
+
+// [x0, x1) x [y0, y1), half-open.
+struct Box {
+  int x0, y0, x1, y1;
+};
+
+Box boxOf(const Rect& r) { return {r.x, r.y, r.x + r.width, r.y + r.height}; }
+
+Box intersect(const Box& a, const Box& b) {
+  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+Rect rectOf(const Box& b) { return {b.x0, b.y0, std::max(0, b.x1 - b.x0), std::max(0, b.y1 - b.y0)}; }
+
+// The largest value an edge function takes on the pixel centres of `box` (inside the
+// triangle's rows): at the corner the edge's gradient points to.
+std::int64_t edgeMaximum(const Edge& e, int firstRow, const Box& box) {
+  const std::int64_t column = e.a > 0 ? box.x1 - 1 : box.x0;
+  const std::int64_t row = e.cStep > 0 ? box.y1 - 1 : box.y0;
+  return e.a * (column * kSubpixelOne + kSubpixelHalf) + e.c + e.cStep * (row - firstRow);
+}
+
+}  // namespace
+
+void TileBins::setTarget(const core::PixelBuffer& color, const DepthBuffer* depth) {
+  const DepthBuffer d = depth ? *depth : DepthBuffer{};
+  const bool same = color.pixels == color_.pixels && color.width == color_.width &&
+                    color.height == color_.height && color.pitch == color_.pitch &&
+                    color.format == color_.format && d.bits == depth_.bits && d.pitch == depth_.pitch &&
+                    d.bitDepth == depth_.bitDepth && depthCellBytes(d) == depthCellBytes(depth_);
+  if (same) return;
+  finish();
+  color_ = color;
+  depth_ = d;
+  tilesAcross_ = (color.width + kTileSize - 1) / kTileSize;
+  tilesDown_ = (color.height + kTileSize - 1) / kTileSize;
+  const auto tiles = static_cast<std::size_t>(tilesAcross_) * static_cast<std::size_t>(tilesDown_);
+  if (bins_.size() < tiles) bins_.resize(tiles);
+}
+
+Rect TileBins::tileRect(int tile) const {
+  const int x = tile % tilesAcross_ * kTileSize, y = tile / tilesAcross_ * kTileSize;
+  return {x, y, std::min(kTileSize, color_.width - x), std::min(kTileSize, color_.height - y)};
+}
+
+void TileBins::add(int tile, Kind kind, std::uint32_t index) {
+  bins_[static_cast<std::size_t>(tile)].push_back((static_cast<std::uint32_t>(kind) << kKindShift) | index);
+  ++entryCount_;
+}
+
+void TileBins::addToTiles(Kind kind, std::uint32_t index, int x0, int y0, int x1, int y1) {
+  x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+  x1 = std::min(x1, color_.width), y1 = std::min(y1, color_.height);
+  if (x0 >= x1 || y0 >= y1) return;
+  for (int ty = y0 / kTileSize; ty <= (y1 - 1) / kTileSize; ++ty)
+    for (int tx = x0 / kTileSize; tx <= (x1 - 1) / kTileSize; ++tx) add(ty * tilesAcross_ + tx, kind, index);
+}
+
+void TileBins::addClear(const Clear& clear) {
+  if (!color_.pixels) return;
+  assert(clears_.size() <= kIndexMask);
+  clears_.push_back(clear);
+  const Box b = boxOf(clear.rect);
+  addToTiles(kClear, static_cast<std::uint32_t>(clears_.size() - 1), b.x0, b.y0, b.x1, b.y1);
+}
+
+void TileBins::clearColor(const Rect& rect, std::uint32_t rgb) { addClear({rect, rgb, true}); }
+
+void TileBins::clearDepth(const Rect& rect) {
+  if (depth_.bits) addClear({rect, 0, false});
+}
+
+std::uint32_t TileBins::addState(const DrawState& state) {
+  assert(state.context.color.pixels == color_.pixels && state.context.depth.bits == depth_.bits);
+  states_.push_back(state);
+  return static_cast<std::uint32_t>(states_.size() - 1);
+}
+
+void TileBins::addTriangle(std::uint32_t state, const TriangleSetup& setup, int xBegin, int xEnd) {
+  const Box bounds = intersect({xBegin, setup.yBegin, xEnd, setup.yEnd}, {0, 0, color_.width, color_.height});
+  if (bounds.x0 >= bounds.x1 || bounds.y0 >= bounds.y1) return;
+  const auto index = static_cast<std::uint32_t>(triangles_.size());
+  assert(index <= kIndexMask);
+  triangles_.push_back({state, setup});
+  for (int ty = bounds.y0 / kTileSize; ty <= (bounds.y1 - 1) / kTileSize; ++ty) {
+    for (int tx = bounds.x0 / kTileSize; tx <= (bounds.x1 - 1) / kTileSize; ++tx) {
+      const Box tile = intersect(
+          bounds, {tx * kTileSize, ty * kTileSize, (tx + 1) * kTileSize, (ty + 1) * kTileSize});
+      // A tile wholly outside one edge has nothing of the triangle.
+      bool outside = false;
+      for (const Edge& e : setup.edges) outside |= edgeMaximum(e, setup.yBegin, tile) < 0;
+      if (!outside) add(ty * tilesAcross_ + tx, kTriangle, index);
+    }
+  }
+}
+
+void TileBins::addLine(std::uint32_t state, const LineSetup& line) {
+  const auto index = static_cast<std::uint32_t>(lines_.size());
+  assert(index <= kIndexMask);
+  lines_.push_back({state, line});
+  // Every pixel the walk can reach, one more either way for the rounding of the ends.
+  const float x0 = std::min(line.from.x, line.to.x), x1 = std::max(line.from.x, line.to.x);
+  const float y0 = std::min(line.from.y, line.to.y), y1 = std::max(line.from.y, line.to.y);
+  auto pixel = [](float p) { return static_cast<int>(std::clamp(p, -1.0e6f, 1.0e6f)); };
+  addToTiles(kLine, index, pixel(x0) - 1, pixel(y0) - 1, pixel(x1) + 2, pixel(y1) + 2);
+}
+
+void TileBins::addPoint(std::uint32_t state, const PointSetup& point) {
+  const auto index = static_cast<std::uint32_t>(points_.size());
+  assert(index <= kIndexMask);
+  points_.push_back({state, point});
+  addToTiles(kPoint, index, point.x, point.y, point.x + 1, point.y + 1);
+}
+
+void TileBins::drawTile(int tile) const {
+  const Box box = boxOf(tileRect(tile));
+  FillContext clipped;
+  std::uint32_t current = std::numeric_limits<std::uint32_t>::max();
+  const DrawState* state = nullptr;
+  auto use = [&](std::uint32_t s) {
+    if (s == current) return;
+    current = s;
+    state = &states_[s];
+    clipped = state->context;
+    const Box clip = intersect({clipped.clipX0, clipped.clipY0, clipped.clipX1, clipped.clipY1}, box);
+    clipped.clipX0 = clip.x0, clipped.clipY0 = clip.y0;
+    clipped.clipX1 = std::max(clip.x0, clip.x1), clipped.clipY1 = std::max(clip.y0, clip.y1);
+  };
+  for (const std::uint32_t entry : bins_[static_cast<std::size_t>(tile)]) {
+    const std::uint32_t index = entry & kIndexMask;
+    switch (static_cast<Kind>(entry >> kKindShift)) {
+      case kClear: {
+        const Clear& c = clears_[index];
+        const Rect r = rectOf(intersect(boxOf(c.rect), box));
+        if (c.color) raster::clearColor(color_, r, c.rgb);
+        else raster::clearDepth(depth_, r);
+        break;
+      }
+      case kTriangle: {
+        const auto& t = triangles_[index];
+        use(t.state);
+        state->fill(clipped, t.setup);
+        break;
+      }
+      case kLine: {
+        const auto& l = lines_[index];
+        use(l.state);
+        drawLineSetup(*state, clipped, l.setup);
+        break;
+      }
+      case kPoint: {
+        const auto& p = points_[index];
+        use(p.state);
+        drawPointSetup(*state, clipped, p.setup);
+        break;
+      }
+    }
+  }
+}
+
+void TileBins::finish() {
+  if (entryCount_ == 0 && states_.empty() && clears_.empty()) return;
+  const int tiles = tilesAcross_ * tilesDown_;
+  for (int tile = 0; tile < tiles; ++tile)
+    if (!bins_[static_cast<std::size_t>(tile)].empty()) drawTile(tile);
+  for (auto& bin : bins_) bin.clear();
+  entryCount_ = 0;
+  states_.clear();
+  clears_.clear();
+  triangles_.clear();
+  lines_.clear();
+  points_.clear();
+}
+
+}  // namespace raster

@@ -1,0 +1,154 @@
+// The device keeps a frame's drawing back until the frame ends or someone looks at the
+// back buffer: every way of looking sees the finished picture.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "tests/platform/raster/canvas.h"
+#include "tests/platform/retained/device_fixture.h"
+
+namespace {
+
+using devicetest::Ref;
+
+std::vector<std::uint8_t> bytesOf(const core::DepthBuffer& z) {
+  return {z.bits, z.bits + static_cast<std::size_t>(z.pitch) * static_cast<std::size_t>(z.height)};
+}
+
+// Equal pictures, or where the first difference lies.
+template <class T>
+::testing::AssertionResult same(const std::vector<T>& actual, const std::vector<T>& expected) {
+  if (actual.size() != expected.size()) return ::testing::AssertionFailure() << "sizes differ";
+  for (std::size_t i = 0; i < actual.size(); ++i)
+    if (actual[i] != expected[i])
+      return ::testing::AssertionFailure() << "first difference at cell " << i << " of " << actual.size() << ": "
+                                           << std::hex << +actual[i] << " instead of " << +expected[i];
+  return ::testing::AssertionSuccess();
+}
+
+class DeferredDrawing : public devicetest::DeviceTest {
+ protected:
+  // Larger than one tile, with part tiles on the right and at the bottom.
+  static constexpr int kW = 200, kH = 150;
+
+  void SetUp() override {
+    devicetest::DeviceTest::SetUp();
+    setUpDevice(32, IID_IDirect3DRGBDevice, kW, kH);
+    scene->SetSceneBackground(0xFF102030);
+    // Opaque squares crossing the tile borders, a translucent one over them.
+    square(10, 5, 0xFF0000FF, D3DRMRENDER_GOURAUD);
+    square(14, 9, 0xFFFF8000, D3DRMRENDER_GOURAUD);
+    square(8, 2, 0x8000FF00);
+    Ref<IDirect3DRMLight> sun;
+    ASSERT_EQ(rm->CreateLightRGB(D3DRMLIGHT_DIRECTIONAL, 0.8f, 0.8f, 0.8f, sun.out()), D3DRM_OK);
+    ASSERT_EQ(camera->AddLight(sun.get()), D3DRM_OK);
+  }
+
+  // A frame up to the end of Render, over a back buffer and z-buffer full of something else.
+  void frameWithoutUpdate() {
+    DDBLTFX fx{};
+    fx.dwSize = sizeof fx;
+    fx.dwFillColor = 0x00ABCDEF;
+    ASSERT_EQ(back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+    fx.dwFillColor = 0x1234;
+    ASSERT_EQ(depth->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+    scene->Move(1.0f);
+    ASSERT_EQ(viewport->Clear(D3DRMCLEAR_ALL), D3DRM_OK);
+    ASSERT_EQ(viewport->Render(scene.get()), D3DRM_OK);
+  }
+
+  std::vector<std::uint32_t> backPixels() {
+    core::PixelBuffer pixels;
+    EXPECT_TRUE(ddraw::surfacePixels(back.get(), &pixels));
+    return rastertest::pixelsOf(pixels);
+  }
+  std::vector<std::uint8_t> depthBytes() {
+    core::DepthBuffer z;
+    EXPECT_TRUE(ddraw::depthOf(depth.get(), &z));
+    return bytesOf(z);
+  }
+};
+
+TEST_F(DeferredDrawing, EveryLookInTheMiddleOfAFrameSeesItFinished) {
+  const std::vector<std::uint32_t> finished = rastertest::pixelsOf(draw());
+  const std::vector<std::uint8_t> finishedDepth = bytesOf(lookAtDepth());
+  ASSERT_NE(finished[0], finished[kW / 2 + kH / 2 * kW]) << "the squares are drawn";
+
+  struct Look {
+    const char* name;
+    std::function<std::vector<std::uint32_t>()> colors;
+  };
+  const Look looks[] = {
+      {"Lock", [this] { return rastertest::pixelsOf(look()); }},
+      {"GetDC",
+       [this] {
+         HDC dc = nullptr;
+         EXPECT_EQ(back->GetDC(&dc), DD_OK);
+         std::vector<std::uint32_t> seen = backPixels();
+         EXPECT_EQ(back->ReleaseDC(dc), DD_OK);
+         return seen;
+       }},
+      {"Blt from it",
+       [this] {
+         Ref<IDirectDrawSurface> copy;
+         plain(dd.get(), copy, kW, kH, 32);
+         EXPECT_EQ(copy->Blt(nullptr, back.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+         core::PixelBuffer pixels;
+         EXPECT_TRUE(ddraw::surfacePixels(copy.get(), &pixels));
+         return rastertest::pixelsOf(pixels);
+       }},
+      {"Lock of the z-buffer",
+       [this] {
+         lookAtDepth();
+         return backPixels();
+       }},
+      {"the device's Update",
+       [this] {
+         EXPECT_EQ(device->Update(), D3DRM_OK);
+         return backPixels();
+       }},
+  };
+  for (const Look& l : looks) {
+    SCOPED_TRACE(l.name);
+    frameWithoutUpdate();
+    EXPECT_TRUE(same(l.colors(), finished));
+    EXPECT_TRUE(same(depthBytes(), finishedDepth));
+  }
+}
+
+// A colour fill of the back buffer after Render lands on top of the frame, not under it.
+TEST_F(DeferredDrawing, WritesThroughTheSurfaceComeAfterTheFrame) {
+  frameWithoutUpdate();
+  DDBLTFX fx{};
+  fx.dwSize = sizeof fx;
+  fx.dwFillColor = 0x00445566;
+  ASSERT_EQ(back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+  EXPECT_EQ(device->Update(), D3DRM_OK);
+  for (std::uint32_t p : backPixels()) ASSERT_EQ(p, 0x445566u);
+}
+
+// A second device on the same back buffer: the first one's work is drawn before the second
+// one's, and releasing a device with work kept back draws it.
+TEST_F(DeferredDrawing, DevicesSharingABackBufferDrawInTurn) {
+  const std::vector<std::uint32_t> finished = rastertest::pixelsOf(draw());
+  Ref<IDirect3DRMDevice3> second;
+  GUID rgb = IID_IDirect3DRGBDevice;
+  ASSERT_EQ(rm->CreateDeviceFromSurface(&rgb, dd.get(), back.get(), 0, second.out()), D3DRM_OK);
+  Ref<IDirect3DRMViewport2> corner;
+  ASSERT_EQ(rm->CreateViewport(second.get(), camera.get(), 0, 0, 20, 10, corner.out()), D3DRM_OK);
+
+  frameWithoutUpdate();
+  scene->SetSceneBackground(0xFF00FF00);
+  ASSERT_EQ(corner->Clear(D3DRMCLEAR_TARGET), D3DRM_OK);
+  std::vector<std::uint32_t> expected = finished;
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 20; ++x) expected[static_cast<std::size_t>(y * kW + x)] = 0x00FF00;
+  corner.reset();
+  second.reset();
+  EXPECT_TRUE(same(backPixels(), expected));
+  EXPECT_TRUE(same(rastertest::pixelsOf(look()), expected));
+}
+
+}  // namespace
