@@ -6,6 +6,7 @@
 #include "app/setup_dialog.h"
 #include "app/startup.h"
 #include "devices/device_catalogue.h"
+#include "diag/release.h"
 #include "platform/cp1251.h"
 #include "platform/ddraw.h"
 #include "platform/winbase.h"
@@ -21,8 +22,7 @@ int CheckDirectX7() {
   if (!create) return 0;
   IDirectDraw7* directDraw = nullptr;
   if (create(nullptr, reinterpret_cast<void**>(&directDraw), IID_IDirectDraw7, nullptr) != 0) return 0;
-  if (directDraw) directDraw->Release();
-  directDraw = nullptr;
+  ReleaseReference(directDraw);
   return 1;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "diag/release.h"
+
 DeviceCatalogueRecord DeviceCatalogue;
 
 // The DirectDraw object of the driver being walked, held only while its callback runs.
@@ -50,12 +52,10 @@ BOOL WINAPI EnumDriverCallback(GUID* guid, LPSTR description, LPSTR name, LPVOID
     WalkedDirectDraw = directDraw;
     WalkedDriver = n;
     direct3D->EnumDevices(EnumDeviceCallback, &n);
-    direct3D->Release();
-    direct3D = 0;
+    ReleaseReference(direct3D);
   }
   WalkedDirectDraw = 0;
-  directDraw->Release();
-  directDraw = 0;
+  ReleaseReference(directDraw);
   DeviceCatalogue.driverCount = n + 1;
   return DDENUMRET_OK;
 }

@@ -4,6 +4,7 @@
 
 #include "devices/device_catalogue.h"
 #include "diag/error_log.h"
+#include "diag/release.h"
 #include "platform/winbase.h"
 #include "platform/winuser.h"
 #include "rm/input.h"
@@ -38,21 +39,21 @@ static void DescribeZBuffer(DDSURFACEDESC* desc, int isHardware, DWORD depthFlag
 }
 
 static void ReleaseContextObjects() {
-  if (RenderContext.sceneFrame) { RenderContext.sceneFrame->Release(); RenderContext.sceneFrame = nullptr; }
-  if (RenderContext.cameraFrame) { RenderContext.cameraFrame->Release(); RenderContext.cameraFrame = nullptr; }
-  if (RenderContext.viewport) { RenderContext.viewport->Release(); RenderContext.viewport = nullptr; }
-  if (RenderContext.device) { RenderContext.device->Release(); RenderContext.device = nullptr; }
-  if (RenderContext.d3dDevice) { RenderContext.d3dDevice->Release(); RenderContext.d3dDevice = nullptr; }
-  if (RenderContext.winDevice) { RenderContext.winDevice->Release(); RenderContext.winDevice = nullptr; }
-  if (RenderContext.clipper) { RenderContext.clipper->Release(); RenderContext.clipper = nullptr; }
-  if (RenderContext.zBuffer) { RenderContext.zBuffer->Release(); RenderContext.zBuffer = nullptr; }
-  if (RenderContext.backBuffer) { RenderContext.backBuffer->Release(); RenderContext.backBuffer = nullptr; }
-  if (RenderContext.primary) { RenderContext.primary->Release(); RenderContext.primary = nullptr; }
+  ReleaseReference(RenderContext.sceneFrame);
+  ReleaseReference(RenderContext.cameraFrame);
+  ReleaseReference(RenderContext.viewport);
+  ReleaseReference(RenderContext.device);
+  ReleaseReference(RenderContext.d3dDevice);
+  ReleaseReference(RenderContext.winDevice);
+  ReleaseReference(RenderContext.clipper);
+  ReleaseReference(RenderContext.zBuffer);
+  ReleaseReference(RenderContext.backBuffer);
+  ReleaseReference(RenderContext.primary);
 }
 
 static void ReleaseDirectDrawAndRetainedMode() {
-  if (RenderContext.directDraw) { RenderContext.directDraw->Release(); RenderContext.directDraw = nullptr; }
-  if (RenderContext.retainedMode) { RenderContext.retainedMode->Release(); RenderContext.retainedMode = nullptr; }
+  ReleaseReference(RenderContext.directDraw);
+  ReleaseReference(RenderContext.retainedMode);
 }
 
 // Everything a failed set-up holds goes, and the cursor hidden for full screen comes back.
@@ -231,12 +232,11 @@ int SetUpRenderContext(HWND window, int fullScreen, int deviceIndex, int modeInd
   // The first interface only leads to the one the demo uses; it goes whatever the query says.
   IDirect3DRM* firstInterface = nullptr;
   if (Direct3DRMCreate(&firstInterface) != D3DRM_OK) {
-    if (firstInterface) { firstInterface->Release(); firstInterface = nullptr; }
+    ReleaseReference(firstInterface);
     return 0;
   }
   HRESULT query = firstInterface->QueryInterface(IID_IDirect3DRM3, reinterpret_cast<void**>(&RenderContext.retainedMode));
-  firstInterface->Release();
-  firstInterface = nullptr;
+  ReleaseReference(firstInterface);
   if (query != D3DRM_OK) return 0;
 
   int chainBuilt = RenderContext.fullScreen == 1 ? BuildFullScreenChain(device) : BuildWindowedChain(device);

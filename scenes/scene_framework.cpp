@@ -3,7 +3,7 @@
 #include "scenes/scene_framework.h"
 
 #include "rm/render_context.h"
-#include "scenes/release.h"
+#include "diag/release.h"
 #include "scenes/scenes.h"
 
 int SceneId = 0;

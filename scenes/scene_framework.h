@@ -4,7 +4,7 @@
 
 #include "diag/error_log.h"
 #include "platform/d3drm.h"
-#include "scenes/release.h"
+#include "diag/release.h"
 
 extern int SceneId;
 extern IDirect3DRMFrame3* DemoRoot;

@@ -3,7 +3,7 @@
 #include "diag/error_log.h"
 #include "geometry/geometry.h"
 #include "rm/render_context.h"
-#include "scenes/release.h"
+#include "diag/release.h"
 #include "scenes/scene_framework.h"
 #include "scenes/scenes.h"
 

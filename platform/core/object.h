@@ -6,6 +6,8 @@
 // journal records both.
 #pragma once
 
+#include <utility>
+
 #include "platform/wintypes.h"
 
 namespace core {
@@ -36,14 +38,41 @@ class RefCounted {
 HRESULT answerInterface(IUnknown* self, void** object);
 HRESULT refuseInterface(void** object);
 
-// Release a reference held in a pointer and clear it.
+// An owned reference to a reference-counted object; copying adds a reference. Every object
+// that keeps another alive holds it in one of these.
 template <typename T>
-void releaseAndClear(T*& p) {
-  if (p) {
-    p->Release();
-    p = nullptr;
+class Ref {
+ public:
+  Ref() = default;
+  // Takes a new reference on p.
+  explicit Ref(T* p) : p_(p) {
+    if (p_) p_->AddRef();
   }
-}
+  Ref(const Ref& o) : Ref(o.p_) {}
+  Ref(Ref&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+  Ref& operator=(Ref o) noexcept {
+    std::swap(p_, o.p_);
+    return *this;
+  }
+  ~Ref() { reset(); }
+  // Adopts a reference the caller already owns.
+  static Ref adopt(T* p) {
+    Ref r;
+    r.p_ = p;
+    return r;
+  }
+  void reset() {
+    if (T* p = std::exchange(p_, nullptr)) p->Release();
+  }
+  T* get() const { return p_; }
+  T* operator->() const { return p_; }
+  T& operator*() const { return *p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+  friend bool operator==(const Ref& a, const Ref& b) { return a.p_ == b.p_; }
+
+ private:
+  T* p_ = nullptr;
+};
 
 }  // namespace core
 

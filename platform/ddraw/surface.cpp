@@ -47,15 +47,12 @@ Surface::Surface(std::shared_ptr<DisplayState> display, Role role, const char* d
 Surface::~Surface() {
   assert(!pending_);  // a drawer holds a reference to its surface
   if (dc_) win32::destroyPixelDC(dc_);
-  if (chainBack_) {
-    chainBack_->chainFront_ = nullptr;
-    core::releaseAndClear(chainBack_);
-  }
-  if (depth_) {
-    depth_->attachedTo_ = nullptr;
-    core::releaseAndClear(depth_);
-  }
-  core::releaseAndClear(clipper_);
+  // Back buffer, z-buffer, clipper: the order the journal shows them going.
+  if (chainBack_) chainBack_->chainFront_ = nullptr;
+  chainBack_.reset();
+  if (depth_) depth_->attachedTo_ = nullptr;
+  depth_.reset();
+  clipper_.reset();
   if (role_ == Role::Primary || role_ == Role::FrontBuffer) display_->primaryAlive = false;
 }
 
@@ -85,7 +82,7 @@ HRESULT Surface::allocateUnits(int width, int height, int bytesPerUnit, bool vid
 }
 
 void Surface::chainBackBuffer(Surface* back) {
-  chainBack_ = back;
+  chainBack_ = Ref<Surface>::adopt(back);
   back->chainFront_ = this;
 }
 
@@ -129,9 +126,8 @@ HRESULT Surface::AddAttachedSurface(IDirectDrawSurface* attached) {
   if (z->role_ != Role::Depth || role_ == Role::Depth || role_ == Role::Primary) return DDERR_CANNOTATTACHSURFACE;
   if (depth_ || z->attachedTo_) return DDERR_SURFACEALREADYATTACHED;
   if (z->width_ != width_ || z->height_ != height_) return DDERR_CANNOTATTACHSURFACE;
-  z->AddRef();
   z->attachedTo_ = this;
-  depth_ = z;
+  depth_ = Ref<Surface>(z);
   return DD_OK;
 }
 
@@ -140,8 +136,8 @@ HRESULT Surface::GetAttachedSurface(DDSCAPS* caps, IDirectDrawSurface** attached
   if (!caps || !attached) return DDERR_INVALIDPARAMS;
   *attached = nullptr;
   Surface* found = nullptr;
-  if (caps->dwCaps & DDSCAPS_ZBUFFER) found = depth_;
-  else if (caps->dwCaps & (DDSCAPS_BACKBUFFER | DDSCAPS_FLIP)) found = chainBack_;
+  if (caps->dwCaps & DDSCAPS_ZBUFFER) found = depth_.get();
+  else if (caps->dwCaps & (DDSCAPS_BACKBUFFER | DDSCAPS_FLIP)) found = chainBack_.get();
   if (!found) return DDERR_NOTFOUND;
   found->AddRef();
   *attached = found;
@@ -214,7 +210,7 @@ HRESULT Surface::Flip(IDirectDrawSurface* override, DWORD flags) {
   if (HRESULT hr = core::injectedFault("IDirectDrawSurface::Flip")) return hr;
   core::journalEntry("Flip");
   if (role_ != Role::FrontBuffer || !chainBack_) return DDERR_NOTFLIPPABLE;
-  if (override && ours(override) != chainBack_) return DDERR_INVALIDPARAMS;
+  if (override && ours(override) != chainBack_.get()) return DDERR_INVALIDPARAMS;
   if (flags & ~DDFLIP_WAIT) return DDERR_INVALIDPARAMS;
   if (lost() || chainBack_->lost()) return DDERR_SURFACELOST;
   if (busy() || chainBack_->busy()) return DDERR_SURFACEBUSY;
@@ -308,14 +304,9 @@ HRESULT Surface::Restore() {
 
 HRESULT Surface::SetClipper(IDirectDrawClipper* clipperInterface) {
   if (HRESULT hr = core::injectedFault("IDirectDrawSurface::SetClipper")) return hr;
-  Clipper* clipper = nullptr;
-  if (clipperInterface) {
-    clipper = dynamic_cast<Clipper*>(clipperInterface);
-    if (!clipper) return DDERR_INVALIDPARAMS;
-    clipper->AddRef();
-  }
-  core::releaseAndClear(clipper_);
-  clipper_ = clipper;
+  Clipper* clipper = dynamic_cast<Clipper*>(clipperInterface);
+  if (clipperInterface && !clipper) return DDERR_INVALIDPARAMS;
+  clipper_ = Ref<Clipper>(clipper);
   return DD_OK;
 }
 

@@ -10,6 +10,7 @@
 namespace ddraw {
 
 class Clipper;
+using core::Ref;
 
 enum class Role {
   Primary,      // windowed: the screen seen through the clipper's window; no memory
@@ -35,7 +36,7 @@ class Surface final : public IDirectDrawSurface, public core::RefCounted {
   bool hasPixels() const { return role_ != Role::Depth && !memory_.empty(); }
   core::PixelBuffer pixels();
   core::DepthBuffer depth();
-  Surface* attachedDepthSurface() const { return depth_; }
+  Surface* attachedDepthSurface() const { return depth_.get(); }
   bool lost() const;
   // The work a device keeps back for this surface, or for the one this z-buffer belongs to.
   void finishPendingDrawing();
@@ -76,11 +77,11 @@ class Surface final : public IDirectDrawSurface, public core::RefCounted {
   std::vector<std::uint8_t> memory_;
   unsigned generation_;
   ModeInfo madeFor_;                // the display mode at creation
-  Surface* chainBack_ = nullptr;    // a reference, held by the front buffer
-  Surface* chainFront_ = nullptr;   // no reference: the front buffer outlives its back buffer
-  Surface* depth_ = nullptr;        // a reference to the attached z-buffer
-  Surface* attachedTo_ = nullptr;   // no reference: the z-buffer's holder
-  Clipper* clipper_ = nullptr;      // a reference
+  Ref<Surface> chainBack_;          // held by the front buffer
+  Surface* chainFront_ = nullptr;   // not held: the front buffer outlives its back buffer
+  Ref<Surface> depth_;              // the attached z-buffer
+  Surface* attachedTo_ = nullptr;   // not held: the z-buffer's holder
+  Ref<Clipper> clipper_;
   HDC dc_ = nullptr;
   bool locked_ = false;
   PendingDrawing* pending_ = nullptr;

@@ -12,15 +12,9 @@
 namespace retained {
 
 Device::Device(IDirectDrawSurface* backBuffer, bool ramp)
-    : RefCounted("IDirect3DRMDevice3"), backBuffer_(backBuffer), ramp_(ramp) {
-  backBuffer_->AddRef();
-}
+    : RefCounted("IDirect3DRMDevice3"), backBuffer_(backBuffer), ramp_(ramp) {}
 
-Device::~Device() {
-  finishDrawing();
-  core::releaseAndClear(immediate_);
-  core::releaseAndClear(backBuffer_);
-}
+Device::~Device() { finishDrawing(); }
 
 HRESULT Device::QueryInterface(REFIID riid, void** object) {
   if (riid == IID_IUnknown || riid == IID_IDirect3DRMDevice3)
@@ -33,10 +27,10 @@ HRESULT Device::QueryInterface(REFIID riid, void** object) {
 HRESULT Device::GetDirect3DDevice2(IDirect3DDevice2** device) {
   if (!device) return D3DRMERR_BADVALUE;
   *device = nullptr;
-  if (!immediate_) immediate_ = ddraw::createDirect3DDevice2();
+  if (!immediate_) immediate_ = Ref<IDirect3DDevice2>::adopt(ddraw::createDirect3DDevice2());
   if (!immediate_) return D3DRMERR_BADALLOC;
   immediate_->AddRef();
-  *device = immediate_;
+  *device = immediate_.get();
   return D3DRM_OK;
 }
 
@@ -76,12 +70,12 @@ HRESULT Device::SetDither(BOOL dither) {
 
 DWORD Device::GetWidth() {
   core::PixelBuffer pixels;
-  return ddraw::surfacePixels(backBuffer_, &pixels) ? static_cast<DWORD>(pixels.width) : 0;
+  return ddraw::surfacePixels(backBuffer_.get(), &pixels) ? static_cast<DWORD>(pixels.width) : 0;
 }
 
 DWORD Device::GetHeight() {
   core::PixelBuffer pixels;
-  return ddraw::surfacePixels(backBuffer_, &pixels) ? static_cast<DWORD>(pixels.height) : 0;
+  return ddraw::surfacePixels(backBuffer_.get(), &pixels) ? static_cast<DWORD>(pixels.height) : 0;
 }
 
 // The frame's picture is finished in the back buffer; presenting it is the caller's Blt or
@@ -97,15 +91,15 @@ HRESULT Device::Update() {
 HRESULT Device::HandlePaint(HDC dc) {
   finishDrawing();
   core::PixelBuffer picture;
-  if (!dc || !ddraw::surfacePixels(backBuffer_, &picture) || !picture.pixels) return D3DRMERR_BADVALUE;
+  if (!dc || !ddraw::surfacePixels(backBuffer_.get(), &picture) || !picture.pixels) return D3DRMERR_BADVALUE;
   return win32::paintPicture(dc, picture) ? D3DRM_OK : D3DRMERR_BADVALUE;
 }
 HRESULT Device::HandleActivate(WORD) { return D3DRM_OK; }
 
 bool Device::target(RenderTarget* out) {
-  if (!ddraw::surfacePixels(backBuffer_, &out->color) || !out->color.pixels) return false;
+  if (!ddraw::surfacePixels(backBuffer_.get(), &out->color) || !out->color.pixels) return false;
   core::DepthBuffer& depth = out->depth;
-  if (ddraw::attachedDepth(backBuffer_, &depth) && depth.bits &&
+  if (ddraw::attachedDepth(backBuffer_.get(), &depth) && depth.bits &&
       (depth.bitDepth == 16 || depth.bitDepth == 24 || depth.bitDepth == 32) &&
       depth.width >= out->color.width && depth.height >= out->color.height)
     return true;
@@ -120,7 +114,7 @@ bool Device::target(RenderTarget* out) {
 
 raster::TileBins& Device::drawInto(const RenderTarget& target) {
   bins_.setTarget(target.color, target.depth.bits ? &target.depth : nullptr);
-  ddraw::holdPendingDrawing(backBuffer_, this);
+  ddraw::holdPendingDrawing(backBuffer_.get(), this);
   return bins_;
 }
 
@@ -131,7 +125,7 @@ void Device::keepUntilDrawn(Texture* texture) {
 void Device::finishDrawing() {
   bins_.finish();
   sampled_.clear();
-  ddraw::dropPendingDrawing(backBuffer_, this);
+  ddraw::dropPendingDrawing(backBuffer_.get(), this);
 }
 
 Device* Device::from(IDirect3DRMDevice3* device) { return dynamic_cast<Device*>(device); }

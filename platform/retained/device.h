@@ -69,8 +69,8 @@ class Device final : public IDirect3DRMDevice3,
   static Device* from(IDirect3DRMDevice3* device);
 
  private:
-  IDirectDrawSurface* backBuffer_;  // a reference
-  IDirect3DDevice2* immediate_ = nullptr;  // a reference, made on first request
+  Ref<IDirectDrawSurface> backBuffer_;
+  Ref<IDirect3DDevice2> immediate_;  // made on first request; released before the back buffer
   bool ramp_;
   D3DRMRENDERQUALITY quality_ = D3DRMRENDER_FLAT;
   D3DRMTEXTUREQUALITY textureQuality_ = D3DRMTEXTURE_NEAREST;

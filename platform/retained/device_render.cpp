@@ -40,14 +40,15 @@ class SceneRenderer {
 
   void visit(Frame& frame) {
     const Matrix4 world = frame.world();
-    for (IUnknown* visual : frame.visuals()) {
+    for (const Ref<IUnknown>& held : frame.visuals()) {
+      IUnknown* visual = held.get();
       if (Mesh* mesh = asMesh(visual)) {
         drawGroups(mesh->vertices(), mesh->groups(), world);
       } else if (MeshBuilder* builder = asMeshBuilder(visual)) {
         drawBuilder(*builder, world);
       }
     }
-    for (Frame* child : frame.children()) visit(*child);
+    for (const Ref<Frame>& child : frame.children()) visit(*child);
   }
 
   void finish() {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <string_view>
 
+#include "platform/core/instruments.h"
 #include "platform/retained/objects.h"
 
 namespace retained {
@@ -15,10 +17,9 @@ D3DVECTOR toD3D(Vec3 v) { return {v.x, v.y, v.z}; }
 template <typename ArrayInterface, typename Element, typename ElementInterface>
 class ObjectArray final : public ArrayInterface, public core::RefCounted {
  public:
-  ObjectArray(const char* kind, const std::vector<Element*>& elements) : RefCounted(kind) {
-    for (Element* e : elements) elements_.emplace_back(e);
-  }
-  static HRESULT handOut(const char* kind, const std::vector<Element*>& elements, ArrayInterface** array) {
+  ObjectArray(const char* kind, const std::vector<Ref<Element>>& elements)
+      : RefCounted(kind), elements_(elements) {}
+  static HRESULT handOut(const char* kind, const std::vector<Ref<Element>>& elements, ArrayInterface** array) {
     if (!array) return D3DRMERR_BADVALUE;
     *array = new (std::nothrow) ObjectArray(kind, elements);
     return *array ? D3DRM_OK : D3DRMERR_BADALLOC;
@@ -47,6 +48,26 @@ using LightArray = ObjectArray<IDirect3DRMLightArray, Light, IDirect3DRMLight>;
 
 bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+// Where `object` is held in `list`, or the list's end.
+template <typename T, typename U>
+auto findHeld(std::vector<Ref<T>>& list, const U* object) {
+  return std::find_if(list.begin(), list.end(), [object](const Ref<T>& held) { return held.get() == object; });
+}
+
+// Room for one more element before anything changes, so an append cannot fail halfway: a
+// list that cannot grow refuses the call and leaves every reference as it was.
+template <typename T>
+HRESULT roomForOneMore(std::vector<T>& list, std::string_view operation) {
+  if (HRESULT hr = core::injectedFault(operation)) return hr;
+  if (list.size() < list.capacity()) return D3DRM_OK;
+  try {
+    list.reserve(list.size() * 2 + 1);
+  } catch (const std::bad_alloc&) {
+    return D3DRMERR_BADALLOC;
+  }
+  return D3DRM_OK;
+}
+
 }  // namespace
 
 bool referenceMatrix(IDirect3DRMFrame3* reference, Matrix4* world) {
@@ -63,13 +84,14 @@ bool referenceMatrix(IDirect3DRMFrame3* reference, Matrix4* world) {
 Frame* Frame::from(IDirect3DRMFrame3* frame) { return frame ? dynamic_cast<Frame*>(frame) : nullptr; }
 Frame* Frame::from(IDirect3DRMFrame* frame) { return frame ? dynamic_cast<Frame*>(frame) : nullptr; }
 
+// Children, visuals, lights, each list first to last: the order the journal shows them going.
 Frame::~Frame() {
-  for (Frame* child : children_) {
+  for (Ref<Frame>& child : children_) {
     child->parent_ = nullptr;
-    child->Release();
+    child.reset();
   }
-  for (IUnknown* visual : visuals_) visual->Release();
-  for (Light* light : lights_) light->Release();
+  for (Ref<IUnknown>& visual : visuals_) visual.reset();
+  for (Ref<Light>& light : lights_) light.reset();
 }
 
 HRESULT Frame::QueryInterface(REFIID riid, void** object) {
@@ -103,8 +125,8 @@ std::vector<Frame::PlacedLight> Frame::collectLights() {
   while (!pending.empty()) {
     Frame* f = pending.back();
     pending.pop_back();
-    for (Light* l : f->lights_) out.push_back({l, f});
-    for (auto it = f->children_.rbegin(); it != f->children_.rend(); ++it) pending.push_back(*it);
+    for (const Ref<Light>& l : f->lights_) out.push_back({l.get(), f});
+    for (auto it = f->children_.rbegin(); it != f->children_.rend(); ++it) pending.push_back(it->get());
   }
   return out;
 }
@@ -117,29 +139,26 @@ HRESULT Frame::AddChild(IDirect3DRMFrame3* child) {
   if (!c) return D3DRMERR_BADOBJECT;
   // A frame under itself or under one of its descendants would make a cycle.
   if (c->isAncestorOf(this)) return D3DRMERR_BADVALUE;
-  c->AddRef();
-  if (Frame* old = c->parent_) {
-    auto it = std::find(old->children_.begin(), old->children_.end(), c);
-    old->detachChild(static_cast<std::size_t>(it - old->children_.begin()));
-  }
+  if (HRESULT hr = roomForOneMore(children_, "IDirect3DRMFrame3::AddChild")) return hr;
+  Ref<Frame> held(c);
+  if (Frame* old = c->parent_) old->detachChild(c);
   c->parent_ = this;
-  children_.push_back(c);
+  children_.push_back(std::move(held));
   return D3DRM_OK;
 }
 
-void Frame::detachChild(std::size_t index) {
-  Frame* c = children_[index];
-  children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(index));
-  c->parent_ = nullptr;
-  c->Release();
+void Frame::detachChild(Frame* child) {
+  auto it = findHeld(children_, child);
+  Ref<Frame> held = std::move(*it);
+  children_.erase(it);
+  child->parent_ = nullptr;
 }
 
 HRESULT Frame::DeleteChild(IDirect3DRMFrame3* child) {
   if (!child) return D3DRMERR_BADVALUE;
   Frame* c = from(child);
-  auto it = std::find(children_.begin(), children_.end(), c);
-  if (!c || it == children_.end()) return D3DRMERR_NOTFOUND;
-  detachChild(static_cast<std::size_t>(it - children_.begin()));
+  if (!c || findHeld(children_, c) == children_.end()) return D3DRMERR_NOTFOUND;
+  detachChild(c);
   return D3DRM_OK;
 }
 
@@ -158,18 +177,17 @@ HRESULT Frame::AddLight(IDirect3DRMLight* light) {
   if (!light) return D3DRMERR_BADVALUE;
   auto* l = dynamic_cast<Light*>(light);
   if (!l) return D3DRMERR_BADOBJECT;
-  l->AddRef();
-  lights_.push_back(l);
+  if (HRESULT hr = roomForOneMore(lights_, "IDirect3DRMFrame3::AddLight")) return hr;
+  lights_.emplace_back(l);
   return D3DRM_OK;
 }
 
 HRESULT Frame::DeleteLight(IDirect3DRMLight* light) {
   if (!light) return D3DRMERR_BADVALUE;
-  auto it = std::find(lights_.begin(), lights_.end(), dynamic_cast<Light*>(light));
+  auto it = findHeld(lights_, dynamic_cast<Light*>(light));
   if (it == lights_.end()) return D3DRMERR_NOTFOUND;
-  Light* l = *it;
+  Ref<Light> held = std::move(*it);
   lights_.erase(it);
-  l->Release();
   return D3DRM_OK;
 }
 
@@ -190,18 +208,17 @@ HRESULT Frame::AddVisual(IUnknown* visual) {
   if (!visual) return D3DRMERR_BADVALUE;
   IUnknown* v = canonicalVisual(visual);
   if (!v) return D3DRMERR_BADTYPE;
-  v->AddRef();
-  visuals_.push_back(v);
+  if (HRESULT hr = roomForOneMore(visuals_, "IDirect3DRMFrame3::AddVisual")) return hr;
+  visuals_.emplace_back(v);
   return D3DRM_OK;
 }
 
 HRESULT Frame::DeleteVisual(IUnknown* visual) {
   if (!visual) return D3DRMERR_BADVALUE;
-  auto it = std::find(visuals_.begin(), visuals_.end(), canonicalVisual(visual));
+  auto it = findHeld(visuals_, canonicalVisual(visual));
   if (it == visuals_.end()) return D3DRMERR_NOTFOUND;
-  IUnknown* v = *it;
+  Ref<IUnknown> held = std::move(*it);
   visuals_.erase(it);
-  v->Release();
   return D3DRM_OK;
 }
 
@@ -213,7 +230,7 @@ HRESULT Frame::GetVisuals(DWORD* count, IUnknown** visuals) {
   }
   DWORD n = std::min<DWORD>(*count, static_cast<DWORD>(visuals_.size()));
   for (DWORD i = 0; i < n; ++i) {
-    visuals[i] = visuals_[i];
+    visuals[i] = visuals_[i].get();
     visuals[i]->AddRef();
   }
   *count = n;
@@ -428,9 +445,7 @@ void Frame::moveSubtree(float delta) {
   Vec3 step = velocityTurns_ ? transformDirection(velocity_, local_) : velocity_;
   if (step.x != 0 || step.y != 0 || step.z != 0) local_.setRow(3, local_.row(3) + step * delta);
 
-  std::vector<Ref<Frame>> children;
-  children.reserve(children_.size());
-  for (Frame* c : children_) children.emplace_back(c);
+  const std::vector<Ref<Frame>> children = children_;
   for (const Ref<Frame>& c : children)
     if (c->parent_ == this) c->moveSubtree(delta);  // skip children a callback detached
 

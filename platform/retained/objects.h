@@ -6,7 +6,7 @@
 //   Matrix4 view = viewport->viewMatrix();            // world -> camera space
 //   for each frame f under the frame given to Render (f->children(), depth first):
 //     Matrix4 world = f->world();
-//     for (IUnknown* v : f->visuals())
+//     for (const Ref<IUnknown>& v : f->visuals())
 //       if (Mesh* mesh = asMesh(v)) ... mesh->vertices(), mesh->groups()
 //       else if (MeshBuilder* b = asMeshBuilder(v)) ... b->faces()
 //   lights: scene->collectLights() gives every light of the hierarchy with its frame.
@@ -34,38 +34,7 @@ class Texture;
 
 namespace retained {
 
-// An owned reference to a reference-counted object; copying adds a reference.
-template <typename T>
-class Ref {
- public:
-  Ref() = default;
-  // Takes a new reference on p.
-  explicit Ref(T* p) : p_(p) {
-    if (p_) p_->AddRef();
-  }
-  Ref(const Ref& o) : Ref(o.p_) {}
-  Ref(Ref&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
-  Ref& operator=(Ref o) noexcept {
-    std::swap(p_, o.p_);
-    return *this;
-  }
-  ~Ref() {
-    if (p_) p_->Release();
-  }
-  // Adopts a reference the caller already owns.
-  static Ref adopt(T* p) {
-    Ref r;
-    r.p_ = p;
-    return r;
-  }
-  T* get() const { return p_; }
-  T* operator->() const { return p_; }
-  explicit operator bool() const { return p_ != nullptr; }
-  friend bool operator==(const Ref& a, const Ref& b) { return a.p_ == b.p_; }
-
- private:
-  T* p_ = nullptr;
-};
+using core::Ref;
 
 class Frame;
 class Light;
@@ -317,9 +286,9 @@ class Frame final : public IDirect3DRMFrame3, public IDirect3DRMFrame, public co
   Frame* parent() const { return parent_; }
   Frame* root();
   bool isAncestorOf(const Frame* f) const;
-  const std::vector<Frame*>& children() const { return children_; }  // each holds a reference
-  const std::vector<IUnknown*>& visuals() const { return visuals_; }  // each holds a reference
-  const std::vector<Light*>& lights() const { return lights_; }       // each holds a reference
+  const std::vector<Ref<Frame>>& children() const { return children_; }
+  const std::vector<Ref<IUnknown>>& visuals() const { return visuals_; }
+  const std::vector<Ref<Light>>& lights() const { return lights_; }
   D3DCOLOR background() const { return background_; }
   D3DRMMATERIALMODE materialMode() const { return materialMode_; }
 
@@ -335,14 +304,14 @@ class Frame final : public IDirect3DRMFrame3, public IDirect3DRMFrame, public co
   static Frame* from(IDirect3DRMFrame* frame);
 
  private:
-  void detachChild(std::size_t index);
+  void detachChild(Frame* child);
   void moveSubtree(float delta);
   HRESULT combine(D3DRMCOMBINETYPE combine, const Matrix4& m);
 
   Frame* parent_ = nullptr;  // not held: a child does not keep its parent alive
-  std::vector<Frame*> children_;
-  std::vector<IUnknown*> visuals_;
-  std::vector<Light*> lights_;
+  std::vector<Ref<Frame>> children_;
+  std::vector<Ref<IUnknown>> visuals_;
+  std::vector<Ref<Light>> lights_;
   std::vector<MoveCallback> callbacks_;
   Matrix4 local_;
   Vec3 rotationAxis_{};  // parent directions, unit

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "diag/release.h"
 #include "rm/render_context.h"
 #include "scenes/scene_framework.h"
 #include "scenes/scenes.h"
@@ -25,8 +26,8 @@ class DeviceScenes : public devicetest::DeviceTest {
 
   void TearDown() override {
     DestroyScene();
-    core::releaseAndClear(ChromeWrap);
-    core::releaseAndClear(ChromeMesh);
+    ReleaseReference(ChromeWrap);
+    ReleaseReference(ChromeMesh);
     RenderContext = {};
     SceneId = 0;
     commonSetUpDone = 0;

@@ -142,6 +142,58 @@ TEST_F(LifetimeTest, InjectedFaultsFailTheFactoryAndLeaveNoObject) {
   }
 }
 
+ULONG referencesOn(IUnknown* object) {
+  ULONG n = object->AddRef();
+  object->Release();
+  return n - 1;
+}
+
+// A list that cannot grow refuses the add: no reference is taken and a child stays where it was.
+TEST_F(LifetimeTest, AnAddTheListCannotTakeHoldsNoReference) {
+  IDirect3DRMFrame3* home = frame();
+  IDirect3DRMFrame3* target = frame();
+  IDirect3DRMFrame3* child = frame(home);
+  IDirect3DRMMeshBuilder3* builder = nullptr;
+  ASSERT_EQ(rm->CreateMeshBuilder(&builder), D3DRM_OK);
+  IDirect3DRMLight* light = nullptr;
+  ASSERT_EQ(rm->CreateLightRGB(D3DRMLIGHT_AMBIENT, 1, 1, 1, &light), D3DRM_OK);
+  struct AddCase {
+    const char* operation;
+    IUnknown* item;
+    HRESULT (*add)(IDirect3DRMFrame3* frame, IUnknown* item);
+  };
+  const AddCase cases[] = {
+      {"IDirect3DRMFrame3::AddChild", child,
+       [](IDirect3DRMFrame3* f, IUnknown* i) { return f->AddChild(static_cast<IDirect3DRMFrame3*>(i)); }},
+      {"IDirect3DRMFrame3::AddVisual", builder, [](IDirect3DRMFrame3* f, IUnknown* i) { return f->AddVisual(i); }},
+      {"IDirect3DRMFrame3::AddLight", light,
+       [](IDirect3DRMFrame3* f, IUnknown* i) { return f->AddLight(static_cast<IDirect3DRMLight*>(i)); }},
+  };
+  for (const AddCase& c : cases) {
+    SCOPED_TRACE(c.operation);
+    const ULONG before = referencesOn(c.item);
+    platform::testing::failCall(c.operation, 1, D3DRMERR_BADALLOC);
+    EXPECT_EQ(c.add(target, c.item), D3DRMERR_BADALLOC);
+    EXPECT_EQ(referencesOn(c.item), before);
+    EXPECT_EQ(c.add(target, c.item), D3DRM_OK);
+    // A child moves: its old parent lets go as the new one takes hold.
+    EXPECT_EQ(referencesOn(c.item), c.item == child ? before : before + 1);
+  }
+  IDirect3DRMFrame3* parent = nullptr;
+  ASSERT_EQ(child->GetParent(&parent), D3DRM_OK);
+  EXPECT_EQ(parent, target);
+  parent->Release();
+
+  // The refused move leaves the child under the parent it had.
+  platform::testing::failCall("IDirect3DRMFrame3::AddChild", 1, D3DRMERR_BADALLOC);
+  EXPECT_EQ(home->AddChild(child), D3DRMERR_BADALLOC);
+  ASSERT_EQ(child->GetParent(&parent), D3DRM_OK);
+  EXPECT_EQ(parent, target);
+  parent->Release();
+
+  for (IUnknown* p : std::initializer_list<IUnknown*>{light, builder, child, target, home}) p->Release();
+}
+
 TEST_F(LifetimeTest, OnlyAmbientAndDirectionalLightsAreMade) {
   IDirect3DRMLight* light = nullptr;
   EXPECT_EQ(rm->CreateLightRGB(D3DRMLIGHT_POINT, 1, 1, 1, &light), D3DRMERR_BADVALUE);

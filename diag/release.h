@@ -1,4 +1,4 @@
-// Dropping a scene's reference: released once, and the variable cleared at once.
+// Dropping a reference the demo holds: released once, and the variable cleared at once.
 #pragma once
 
 template <typename Interface>
