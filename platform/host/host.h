@@ -93,6 +93,7 @@ enum class EventType {
   Maximized,
   Exposed,
   Close,
+  TerminationRequested,  // SIGTERM or SIGINT, the first time; the second ends the process
 };
 
 struct Event {
@@ -113,6 +114,10 @@ struct Event {
 bool pollEvent(Event& event);
 // Waits at most `milliseconds` for an event to be pending; true if one is.
 bool waitEvent(int milliseconds);
+// Installed by start(): SIGTERM and SIGINT become one TerminationRequested event; a
+// second request gives the display its mode back and ends the process by that signal.
+void catchTerminationRequests();
+bool takeTerminationRequest();
 // Queues an event as if the OS had delivered it (test instrument).
 void postScriptedEvent(const Event& event);
 void clearScriptedEvents();

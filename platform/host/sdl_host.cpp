@@ -51,6 +51,7 @@ bool start() {
   State& s = state();
   if (s.started) return s.available;
   s.started = true;
+  catchTerminationRequests();
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   s.available = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
@@ -352,6 +353,11 @@ bool pollEvent(Event& event) {
   if (!s.scripted.empty()) {
     event = s.scripted.front();
     s.scripted.pop_front();
+    return true;
+  }
+  if (takeTerminationRequest()) {
+    event = Event{};
+    event.type = EventType::TerminationRequested;
     return true;
   }
   if (!s.available) return false;

@@ -38,6 +38,7 @@ void postMinimize(HWND window);
 void postRestore(HWND window);
 void postExpose(HWND window);
 void postClose(HWND window);
+void postTerminationRequest();  // as the host reports a first SIGTERM or SIGINT
 
 // Whether the host shows the pointer over the program's windows.
 bool cursorShown();

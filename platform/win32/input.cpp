@@ -205,6 +205,14 @@ void handleHostEvent(const host::Event& e) {
     keyEvent(e);
     return;
   }
+  if (e.type == EventType::TerminationRequested) {
+    // Every top-level window is asked to close; the quit request that follows the closes
+    // also ends modal loops whose window ignores WM_CLOSE (a dialog without IDCANCEL).
+    for (Window* w : liveWindows())
+      if (!w->isChild() && !w->destroying) PostMessageA(w->handle, WM_CLOSE, 0, 0);
+    PostQuitMessage(0);
+    return;
+  }
   Window* top = windowOfHost(e.window);
   if (!top || top->destroying) return;
   switch (e.type) {

@@ -90,6 +90,7 @@ void postMinimize(HWND window) { postWindowEvent(window, host::EventType::Minimi
 void postRestore(HWND window) { postWindowEvent(window, host::EventType::Restored); }
 void postExpose(HWND window) { postWindowEvent(window, host::EventType::Exposed); }
 void postClose(HWND window) { postWindowEvent(window, host::EventType::Close); }
+void postTerminationRequest() { postWindowEvent(nullptr, host::EventType::TerminationRequested); }
 
 bool cursorShown() { return host::cursorShown(); }
 

@@ -2,6 +2,8 @@
 // program and back, as the host reports it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/launch_settings.h"
 #include "app/main_window.h"
 #include "diag/error_log.h"
@@ -92,6 +94,27 @@ TEST_P(SwitchingAway, CursorShowsOverOtherProgramsAndHidesWhenBack) {
     switchBack();
   }
   EXPECT_EQ(pt::cursorShown(), !c.cursorHiddenWhileActive) << "back";
+}
+
+// A first SIGTERM or SIGINT closes the window as Alt+F4 does: teardown (the display mode
+// back in full screen), then the quit request with exit value 0.
+TEST_P(SwitchingAway, TerminationRequestClosesTheWindow) {
+  pt::startJournal();
+  pt::postTerminationRequest();
+  MSG msg{};
+  bool quit = false;
+  while (!quit && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    quit = msg.message == WM_QUIT;
+    if (!quit) DispatchMessageA(&msg);
+  }
+  pt::stopJournal();
+  EXPECT_FALSE(IsWindow(window_));
+  EXPECT_EQ(RenderContext.ready, 0);
+  ASSERT_TRUE(quit);
+  EXPECT_EQ(msg.wParam, 0u);
+  auto journal = pt::journal();
+  bool restored = std::find(journal.begin(), journal.end(), "RestoreDisplayMode") != journal.end();
+  EXPECT_EQ(restored, GetParam().fullScreen == 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SwitchingAway,

@@ -99,6 +99,18 @@ TEST_F(StartupTest, ExitOpensNoWindow) {
   EXPECT_FALSE(dir.read("rm.ini"));
 }
 
+// SIGTERM or SIGINT in the dialog ends it as "Выход" does; the quit request that ended its
+// loop is handed back.
+TEST_F(StartupTest, TerminationRequestInTheDialogEndsAsExit) {
+  EXPECT_EQ(runWinMain([](HWND) { postTerminationRequest(); }), 0);
+  EXPECT_TRUE(dialogShown);
+  EXPECT_TRUE(mainClassNeverRegistered());
+  EXPECT_FALSE(dir.read("rm.ini"));
+  MSG msg;
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+}
+
 // A failed set-up closes the window inside its creation: the box with the logged reason,
 // then the creation failure's box, which the pending quit closes at once; exit code 0.
 TEST_F(StartupTest, FailedSetUpShowsTheLoggedError) {

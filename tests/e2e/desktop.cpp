@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -193,6 +195,10 @@ bool Program::waitForNoWindow(const std::string& text, std::chrono::milliseconds
   return true;
 }
 
+void Program::signal(int number) const {
+  if (pid_ > 0 && !exitCode_) kill(pid_, number);
+}
+
 void Program::key(const std::string& keys) const { server_.run("xdotool key --delay 60 " + keys); }
 void Program::keyDown(const std::string& key) const { server_.run("xdotool keydown " + key); }
 void Program::keyUp(const std::string& key) const { server_.run("xdotool keyup " + key); }
@@ -213,6 +219,43 @@ Screen Program::screenshot() const {
   screen.rgb.assign(bytes.begin(), bytes.end());
   screen.rgb.resize(static_cast<size_t>(screen.width) * screen.height * 3);
   return screen;
+}
+
+int countNear(const Screen& s, std::uint32_t colour, int x0, int y0, int x1, int y1, int tolerance) {
+  int n = 0;
+  for (int y = std::max(0, y0); y < std::min(y1, s.height); ++y)
+    for (int x = std::max(0, x0); x < std::min(x1, s.width); ++x) {
+      std::uint32_t c = s.at(x, y);
+      int dr = std::abs(int(c >> 16) - int(colour >> 16));
+      int dg = std::abs(int((c >> 8) & 255) - int((colour >> 8) & 255));
+      int db = std::abs(int(c & 255) - int(colour & 255));
+      if (std::max({dr, dg, db}) <= tolerance) ++n;
+    }
+  return n;
+}
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  for (auto end = std::chrono::steady_clock::now() + timeout;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(100ms);
+  }
+}
+
+std::optional<WindowInfo> waitUntilPainted(const Program& program, const std::string& title, std::uint32_t colour,
+                                         std::chrono::milliseconds timeout) {
+  std::optional<WindowInfo> window;
+  bool painted = waitUntil(
+      [&] {
+        auto found = program.windows(title);
+        if (found.empty()) return false;
+        window = found.front();
+        Screen shot = program.screenshot();
+        return countNear(shot, colour, window->x, window->y, window->x + window->width,
+                           window->y + window->height) > window->width * window->height / 2;
+      },
+      timeout);
+  return painted ? window : std::nullopt;
 }
 
 }  // namespace e2e

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,6 +75,9 @@ class Program {
   std::optional<WindowInfo> waitForWindow(const std::string& text, std::chrono::milliseconds timeout) const;
   bool waitForNoWindow(const std::string& text, std::chrono::milliseconds timeout) const;
 
+  // Sends a signal to the running program (SIGTERM, SIGINT...).
+  void signal(int number) const;
+
   void key(const std::string& keys) const;       // xdotool key names, e.g. "Return", "alt+F4"
   void keyDown(const std::string& key) const;
   void keyUp(const std::string& key) const;
@@ -87,5 +91,13 @@ class Program {
   pid_t pid_ = -1;
   std::optional<int> exitCode_;
 };
+
+// Pixels within `tolerance` (per channel) of `colour` in x0..x1 by y0..y1.
+int countNear(const Screen& s, std::uint32_t colour, int x0, int y0, int x1, int y1, int tolerance = 0);
+// Asks `done` again and again until it holds (true) or the time is up (false).
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+// A window with that title showing `colour` over half its area: mapped is not yet painted.
+std::optional<WindowInfo> waitUntilPainted(const Program& program, const std::string& title, std::uint32_t colour,
+                                         std::chrono::milliseconds timeout);
 
 }  // namespace e2e

@@ -2,6 +2,8 @@
 // presentation with the aspect kept.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <set>
 
 #include "platform/host/host.h"
@@ -100,5 +102,56 @@ TEST(HostWindows, PresentCopiesOrLetterboxes) {
   EXPECT_EQ(shown[12 + 3] & 0xFFFFFF, 0u);
   host::destroyWindow(window);
 }
+
+// SIGTERM and SIGINT: the first becomes one event, the second ends the process by that
+// signal. Each case runs in a child process, which the signals would otherwise end.
+struct TerminationCase {
+  const char* name;
+  int signal;
+};
+
+void PrintTo(const TerminationCase& c, std::ostream* os) { *os << c.name; }
+
+class HostTermination : public ::testing::TestWithParam<TerminationCase> {};
+
+int terminationEvents() {
+  int n = 0;
+  host::Event e;
+  while (host::pollEvent(e)) n += e.type == host::EventType::TerminationRequested;
+  return n;
+}
+
+TEST_P(HostTermination, FirstRequestIsOneEvent) {
+  int signal = GetParam().signal;
+  EXPECT_EXIT(
+      {
+        host::start();
+        std::raise(signal);
+        int first = terminationEvents();
+        int later = terminationEvents();
+        std::_Exit(first == 1 && later == 0 ? 7 : 1);
+      },
+      ::testing::ExitedWithCode(7), "");
+}
+
+TEST_P(HostTermination, SecondRequestEndsTheProcessBySignal) {
+  int signal = GetParam().signal;
+  EXPECT_EXIT(
+      {
+        host::start();
+        std::raise(signal);
+        terminationEvents();
+        std::raise(signal);
+        terminationEvents();
+        std::_Exit(1);
+      },
+      ::testing::KilledBySignal(signal), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, HostTermination,
+                         ::testing::Values(TerminationCase{"Term", SIGTERM}, TerminationCase{"Interrupt", SIGINT}),
+                         [](const ::testing::TestParamInfo<TerminationCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
