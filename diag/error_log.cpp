@@ -19,7 +19,9 @@ void WriteLog(const char* format, ...) {
   va_end(args);
 
   if (LogFile == INVALID_HANDLE_VALUE) {
-    LogFile = CreateFileA("debug.lst", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A link at the name is refused: followed, it would empty whatever file it points to.
+    LogFile = CreateFileA("debug.lst", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (LogFile == INVALID_HANDLE_VALUE) return;
   }
   DWORD written = 0;

@@ -12,7 +12,8 @@
 // Formats one message by the wvsprintfA rules into the 256-byte message buffer (cut at 255
 // characters) and writes it to debug.lst, which the first message creates (replacing an
 // older file) and which then stays open. A file that cannot be created is tried again at
-// the next message; the message stays in the buffer either way.
+// the next message; the message stays in the buffer either way. A symbolic link named
+// debug.lst counts as a file that cannot be created: its target is never touched.
 void WriteLog(const char* format, ...);
 
 // Closes debug.lst if open and yields the last message, or null when none was written.

@@ -33,6 +33,7 @@ constexpr DWORD OPEN_EXISTING = 3;
 constexpr DWORD OPEN_ALWAYS = 4;
 constexpr DWORD TRUNCATE_EXISTING = 5;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080u;
+constexpr DWORD FILE_FLAG_OPEN_REPARSE_POINT = 0x00200000u;
 
 // Codes GetLastError reports.
 constexpr DWORD ERROR_SUCCESS = 0;
@@ -76,8 +77,9 @@ BOOL WINAPI WritePrivateProfileStringA(LPCSTR app, LPCSTR key, LPCSTR value, LPC
 
 // Opens or creates a file. Share modes are enforced among this process's handles only (an
 // open the share mode forbids fails with ERROR_SHARING_VIOLATION); no OS locks are taken.
-// Security attributes, attributes other than FILE_ATTRIBUTE_NORMAL and the template are
-// ignored. After success GetLastError is ERROR_ALREADY_EXISTS when CREATE_ALWAYS or
+// FILE_FLAG_OPEN_REPARSE_POINT: a symbolic link at the name is not followed and the open
+// fails (ERROR_ACCESS_DENIED) rather than acting on the link itself. Security attributes,
+// other attributes and flags, and the template are ignored. After success GetLastError is ERROR_ALREADY_EXISTS when CREATE_ALWAYS or
 // OPEN_ALWAYS met an existing file, else 0. Failure: INVALID_HANDLE_VALUE.
 HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                           DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);

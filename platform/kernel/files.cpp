@@ -90,12 +90,13 @@ HANDLE fail(DWORD code) {
 }  // namespace kernel
 
 HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES,
-                          DWORD creationDisposition, DWORD, HANDLE) {
+                          DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE) {
   using namespace kernel;
   if (!fileName || !*fileName) return fail(ERROR_PATH_NOT_FOUND);
   if (core::injectedFault("CreateFileA")) return fail(ERROR_ACCESS_DENIED);
 
-  int flags = O_CLOEXEC;
+  const bool followLink = !(flagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT);
+  int flags = O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
   bool reads = desiredAccess & GENERIC_READ, writes = desiredAccess & GENERIC_WRITE;
   flags |= reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
   switch (creationDisposition) {
@@ -120,7 +121,7 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
 
   std::string path = hostPath(fileName);
   struct stat before;
-  bool existed = stat(path.c_str(), &before) == 0;
+  bool existed = (followLink ? stat(path.c_str(), &before) : lstat(path.c_str(), &before)) == 0;
   if (existed) {
     if (S_ISDIR(before.st_mode)) return fail(ERROR_ACCESS_DENIED);
     if (creationDisposition == CREATE_NEW) return fail(ERROR_FILE_EXISTS);

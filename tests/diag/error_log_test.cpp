@@ -89,6 +89,25 @@ TEST_F(ErrorLog, UncreatableFileStillKeepsTheMessageAndRetries) {
   EXPECT_EQ(dir.read("debug.lst"), "second");
 }
 
+TEST_F(ErrorLog, LinkAtTheNameIsNotFollowed) {
+  dir.write("victim", "another user's file");
+  struct Case {
+    const char* target;
+    bool targetExists;
+  } cases[] = {{"victim", true}, {"absent", false}};
+  for (const Case& c : cases) {
+    std::filesystem::create_symlink(c.target, dir.path() / "debug.lst");
+    WriteLog("record %s", c.target);
+    const char* last = CloseLog();
+    ASSERT_NE(last, nullptr) << c.target;
+    EXPECT_EQ(std::string(last), std::string("record ") + c.target);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "debug.lst")) << c.target;
+    EXPECT_EQ(std::filesystem::exists(dir.path() / c.target), c.targetExists) << c.target;
+    std::filesystem::remove(dir.path() / "debug.lst");
+  }
+  EXPECT_EQ(dir.read("victim"), "another user's file");
+}
+
 TEST_F(ErrorLog, FailedWriteIsIgnored) {
   platform::testing::failCall("WriteFile", 1, E_FAIL);
   WriteLog("lost");

@@ -44,6 +44,34 @@ TEST_F(Files, CreateAlwaysMakesOrEmptiesTheFile) {
   EXPECT_EQ(dir.read("debug.lst"), "");
 }
 
+TEST_F(Files, OpenReparsePointRefusesALinkOthersFollowIt) {
+  struct Case {
+    const char* target;
+    DWORD flags;
+    bool opens;
+  } cases[] = {
+      {"target", FILE_ATTRIBUTE_NORMAL, true},
+      {"target", FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, false},
+      {"dangling", FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, false},
+  };
+  for (const Case& c : cases) {
+    dir.write("target", "old");
+    std::filesystem::create_symlink(c.target, dir.path() / "link");
+    SetLastError(0);
+    HANDLE file = CreateFileA("link", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, c.flags, nullptr);
+    EXPECT_EQ(file != INVALID_HANDLE_VALUE, c.opens) << c.target << " flags " << c.flags;
+    if (file != INVALID_HANDLE_VALUE) {
+      CloseHandle(file);
+      EXPECT_EQ(dir.read("target"), "");
+    } else {
+      EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+      EXPECT_EQ(dir.read("target"), "old");
+      EXPECT_FALSE(std::filesystem::exists(dir.path() / "dangling"));
+    }
+    std::filesystem::remove(dir.path() / "link");
+  }
+}
+
 TEST_F(Files, BackslashSeparatesFolders) {
   std::filesystem::create_directory(dir.path() / "sub");
   HANDLE file = create(".\\sub\\f.txt");
