@@ -153,3 +153,4 @@ extern const IID IID_IDirect3DDevice2;
 // The device identifiers the enumeration reports.
 extern const GUID IID_IDirect3DRGBDevice;
 extern const GUID IID_IDirect3DRampDevice;
+extern const GUID IID_IDirect3DHALDevice;  // the hardware device, where the host has OpenGL

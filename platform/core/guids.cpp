@@ -17,6 +17,7 @@ const IID IID_IDirect3D2 = lumivexGuid(0x10);
 const IID IID_IDirect3DDevice2 = lumivexGuid(0x11);
 const GUID IID_IDirect3DRGBDevice = lumivexGuid(0x12);
 const GUID IID_IDirect3DRampDevice = lumivexGuid(0x13);
+const GUID IID_IDirect3DHALDevice = lumivexGuid(0x14);
 
 const IID IID_IDirect3DRM = lumivexGuid(0x20);
 const IID IID_IDirect3DRM3 = lumivexGuid(0x21);

@@ -1,9 +1,11 @@
 #include "platform/ddraw/display.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
 #include "platform/ddraw/direct_draw.h"
+#include "platform/gl/gl.h"
 #include "platform/win32/bridge.h"
 
 namespace ddraw {
@@ -20,7 +22,11 @@ Screen& screen() {
   return *s;
 }
 
-D3DDEVICEDESC softwareDesc(D3DCOLORMODEL model) {
+// The budget arithmetic of the mode filter is signed 32-bit: a card's figure is held
+// well inside it.
+constexpr std::uint64_t kMostVideoMemoryReported = 1ull << 30;
+
+D3DDEVICEDESC deviceDesc(D3DCOLORMODEL model) {
   D3DDEVICEDESC d{};
   d.dwSize = sizeof d;
   d.dcmColorModel = model;
@@ -47,7 +53,7 @@ DeviceInfo softwareDevice(const GUID& guid, const char* name, const char* descri
   device.name = name;
   device.description = description;
   device.hardware.dwSize = sizeof device.hardware;
-  device.emulation = softwareDesc(model);
+  device.emulation = deviceDesc(model);
   return device;
 }
 
@@ -72,6 +78,12 @@ DriverInfo hostDriver(int display) {
     d.description = text;
   }
   d.devices = {platform::testing::rgbEmulationDevice(), platform::testing::rampEmulationDevice()};
+  // Listed after the software devices, so that stored device numbers keep their meaning;
+  // the first-run default still finds it, being the only hardware device.
+  if (gl::available()) {
+    d.devices.push_back(platform::testing::hardwareDevice());
+    d.hardwareVidMemFree = static_cast<DWORD>(std::min(gl::videoMemory(), kMostVideoMemoryReported));
+  }
   for (const win32::DisplayMode& r : win32::displayResolutions(display))
     for (int bits : {16, 24, 32}) d.modes.push_back({r.width, r.height, bits, r.width * bits / 8});
   return d;
@@ -174,6 +186,18 @@ ScriptedDevice rgbEmulationDevice() {
 
 ScriptedDevice rampEmulationDevice() {
   return ddraw::softwareDevice(IID_IDirect3DRampDevice, "Ramp Emulation", "Software ramp device", D3DCOLOR_MONO);
+}
+
+ScriptedDevice hardwareDevice() {
+  ScriptedDevice device;
+  device.guid = IID_IDirect3DHALDevice;
+  device.name = "Hardware Acceleration";
+  const std::string& card = gl::rendererName();
+  device.description = "OpenGL: " + (card.empty() ? std::string("graphics card") : card);
+  device.hardware = ddraw::deviceDesc(D3DCOLOR_RGB);
+  device.hardware.dwMaxTextureWidth = device.hardware.dwMaxTextureHeight = 4096;
+  device.emulation.dwSize = sizeof device.emulation;
+  return device;
 }
 
 ScriptedDriver standardDriver() { return ddraw::hostDriver(0); }

@@ -114,6 +114,34 @@ void Surface::dropPending(PendingDrawing* drawing) {
   if (pending_ == drawing) pending_ = nullptr;
 }
 
+HRESULT Surface::moveToCard() {
+  if (card_) return DD_OK;
+  if (role_ == Role::Primary || memory_.empty()) return DDERR_INVALIDPARAMS;
+  if (!gl::available()) return DDERR_NO3D;
+  card_ = gl::Image::make(role_ == Role::Depth ? gl::Image::Kind::Depth : gl::Image::Kind::Color, width_, height_,
+                          depthBits_);
+  if (!card_) return DDERR_OUTOFVIDEOMEMORY;
+  if (role_ != Role::Depth) card_->upload(pixels(), {0, 0, width_, height_});
+  return DD_OK;
+}
+
+namespace {
+raster::Rect rectOf(const RECT& r) { return {r.left, r.top, r.right - r.left, r.bottom - r.top}; }
+}  // namespace
+
+// The picture of the card goes to the window by a buffer swap.
+HRESULT Surface::presentCard(HWND window, const RECT* sourceRect, const RECT& destScreen) {
+  win32::CardTarget target = win32::presentFromCard(window);
+  if (!target.hostWindow) return DDERR_NOHWND;
+  RECT dest = destScreen;
+  OffsetRect(&dest, -target.clientOrigin.x, -target.clientOrigin.y);
+  if (!validRect(dest)) return DDERR_INVALIDRECT;
+  const RECT source = sourceRect ? *sourceRect : whole();
+  if (!gl::present(*card_, rectOf(source), target.hostWindow, rectOf(dest), target.clientWidth, target.clientHeight))
+    return DDERR_SURFACELOST;
+  return DD_OK;
+}
+
 HRESULT Surface::QueryInterface(REFIID riid, void** object) {
   if (riid == IID_IUnknown || riid == IID_IDirectDrawSurface) return core::answerInterface(this, object);
   return core::refuseInterface(object);
@@ -166,6 +194,8 @@ HRESULT Surface::Blt(RECT* destRect, IDirectDrawSurface* sourceInterface, RECT* 
 
   RECT dest = destRect ? *destRect : whole();
   if (!inside(dest, whole())) return DDERR_INVALIDRECT;
+  // Copies between the card and memory are not offered; Lock reaches a card's picture.
+  if (card_ || (source && source->card_)) return DDERR_UNSUPPORTED;
   if (fill) {
     fillRaw(memory_.data(), pitch_, bytesPerUnit_, dest, fx->dwFillColor);
   } else {
@@ -183,6 +213,7 @@ HRESULT Surface::bltToScreen(const RECT* destRect, Surface* source, const RECT* 
   if (!clipper_->window()) return DDERR_NOHWND;
   RECT dest = destRect ? *destRect : whole();
   if (!validRect(dest)) return DDERR_INVALIDRECT;
+  if (source && source->card_) return source->presentCard(clipper_->window(), sourceRect, dest);
   bool shown;
   if (flags & DDBLT_COLORFILL) {
     std::uint8_t unit[4] = {};
@@ -200,10 +231,20 @@ HRESULT Surface::present() {
   HWND window = display_->window;
   RECT client;
   if (!window || !GetClientRect(window, &client)) return DDERR_NOHWND;
+  if (card_) return showCardIn(window);
   POINT origin{0, 0};
   ClientToScreen(window, &origin);
   OffsetRect(&client, origin.x, origin.y);
   return win32::presentToWindow(window, pixels(), nullptr, client) ? DD_OK : DDERR_NOHWND;
+}
+
+HRESULT Surface::showCardIn(HWND window) {
+  RECT client;
+  if (!card_ || !window || !GetClientRect(window, &client)) return DDERR_NOHWND;
+  POINT origin{0, 0};
+  ClientToScreen(window, &origin);
+  OffsetRect(&client, origin.x, origin.y);
+  return presentCard(window, nullptr, client);
 }
 
 HRESULT Surface::Flip(IDirectDrawSurface* override, DWORD flags) {
@@ -217,6 +258,7 @@ HRESULT Surface::Flip(IDirectDrawSurface* override, DWORD flags) {
   finishPendingDrawing();
   chainBack_->finishPendingDrawing();
   std::swap(memory_, chainBack_->memory_);
+  std::swap(card_, chainBack_->card_);
   return present();
 }
 
@@ -237,6 +279,9 @@ HRESULT Surface::GetDC(HDC* dc) {
 HRESULT Surface::ReleaseDC(HDC dc) {
   if (!dc_) return DDERR_NODC;
   if (dc != dc_) return DDERR_INVALIDPARAMS;
+  // On the card only what was drawn goes up; the text's cell is drawn whole, so the
+  // frame under it need not come down first.
+  if (card_) card_->upload(pixels(), rectOf(win32::pixelDCDrawn(dc_)));
   win32::destroyPixelDC(dc_);
   dc_ = nullptr;
   return DD_OK;
@@ -274,6 +319,7 @@ HRESULT Surface::IsLost() { return lost() ? DDERR_SURFACELOST : DD_OK; }
 void Surface::revalidate() {
   finishPendingDrawing();
   std::fill(memory_.begin(), memory_.end(), 0);
+  if (card_) card_->clear();
   generation_ = lossGeneration();
 }
 
@@ -318,9 +364,12 @@ HRESULT Surface::Lock(RECT* rect, DDSURFACEDESC* desc, DWORD, void** memory) {
   if (rect && !inside(*rect, whole())) return DDERR_INVALIDRECT;
   if (lost()) return DDERR_SURFACELOST;
   if (busy()) return DDERR_SURFACEBUSY;
+  if (card_ && role_ == Role::Depth) return DDERR_UNSUPPORTED;
   finishPendingDrawing();
   if (desc) GetSurfaceDesc(desc);
   RECT r = rect ? *rect : whole();
+  if (card_) card_->download(pixels(), rectOf(r));
+  lockedRect_ = r;
   *memory = memory_.data() + static_cast<size_t>(r.top) * pitch_ + static_cast<size_t>(r.left) * bytesPerUnit_;
   locked_ = true;
   return DD_OK;
@@ -328,6 +377,7 @@ HRESULT Surface::Lock(RECT* rect, DDSURFACEDESC* desc, DWORD, void** memory) {
 
 HRESULT Surface::Unlock(void*) {
   if (!locked_) return DDERR_NOTLOCKED;
+  if (card_) card_->upload(pixels(), rectOf(lockedRect_));
   locked_ = false;
   return DD_OK;
 }
@@ -357,6 +407,29 @@ void holdPendingDrawing(IDirectDrawSurface* surface, PendingDrawing* drawing) {
 
 void dropPendingDrawing(IDirectDrawSurface* surface, PendingDrawing* drawing) {
   if (Surface* s = ours(surface)) s->dropPending(drawing);
+}
+
+HRESULT placeOnCard(IDirectDrawSurface* backBuffer) {
+  Surface* s = ours(backBuffer);
+  if (!s || !s->hasPixels()) return DDERR_INVALIDPARAMS;
+  Surface* chain[] = {s, s->chainFront(), s->attachedDepthSurface()};
+  for (Surface* part : chain)
+    if (part)
+      if (HRESULT hr = part->moveToCard()) return hr;
+  return DD_OK;
+}
+
+CardPicture cardPicture(IDirectDrawSurface* surface) {
+  Surface* s = ours(surface);
+  if (!s || !s->card()) return {};
+  Surface* z = s->attachedDepthSurface();
+  return {s->card(), z ? z->card() : nullptr};
+}
+
+HRESULT showCard(IDirectDrawSurface* surface, HWND window) {
+  Surface* s = ours(surface);
+  if (!s || !s->card()) return DDERR_INVALIDPARAMS;
+  return s->showCardIn(window);
 }
 
 bool surfaceLost(IDirectDrawSurface* surface) {

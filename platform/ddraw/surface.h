@@ -14,6 +14,10 @@
 #include "platform/core/pixels.h"
 #include "platform/ddraw.h"
 
+namespace gl {
+class Image;
+}
+
 namespace ddraw {
 
 // The colour pixels of one of our surfaces. False for a z-buffer, for the windowed primary
@@ -41,6 +45,19 @@ class PendingDrawing {
 // drawer holds for the surface is finished first.
 void holdPendingDrawing(IDirectDrawSurface* surface, PendingDrawing* drawing);
 void dropPendingDrawing(IDirectDrawSurface* surface, PendingDrawing* drawing);
+
+// The hardware device's surfaces: `backBuffer`, the front buffer of its chain and its
+// z-buffer move to the graphics card (DDERR_NO3D without a context,
+// DDERR_OUTOFVIDEOMEMORY when the card refuses).
+HRESULT placeOnCard(IDirectDrawSurface* backBuffer);
+// The pictures on the card a device draws into; nulls for a surface in memory.
+struct CardPicture {
+  gl::Image* color = nullptr;
+  gl::Image* depth = nullptr;
+};
+CardPicture cardPicture(IDirectDrawSurface* surface);
+// Shows a card surface's picture over the window's client area (a repaint).
+HRESULT showCard(IDirectDrawSurface* surface, HWND window);
 
 // True when IsLost would answer DDERR_SURFACELOST: its memory must not be shown until Restore.
 bool surfaceLost(IDirectDrawSurface* surface);

@@ -6,6 +6,7 @@
 
 #include "platform/ddraw/direct_draw.h"
 #include "platform/ddraw/surface.h"
+#include "platform/gl/gl.h"
 
 namespace ddraw {
 
@@ -42,6 +43,13 @@ class Surface final : public IDirectDrawSurface, public core::RefCounted {
   void finishPendingDrawing();
   void holdPending(PendingDrawing* drawing);
   void dropPending(PendingDrawing* drawing);
+  // The hardware device draws here: the picture (a z-buffer's values) moves to the card,
+  // and the memory stays as the staging area of Lock and GetDC.
+  HRESULT moveToCard();
+  gl::Image* card() const { return card_.get(); }
+  Surface* chainFront() const { return chainFront_; }
+  // The card's picture shown over the window's whole client area.
+  HRESULT showCardIn(HWND window);
 
   HRESULT QueryInterface(REFIID riid, void** object) override;
   HRESULT AddAttachedSurface(IDirectDrawSurface* attached) override;
@@ -63,6 +71,7 @@ class Surface final : public IDirectDrawSurface, public core::RefCounted {
   RECT whole() const { return {0, 0, width_, height_}; }
   HRESULT bltToScreen(const RECT* destRect, Surface* source, const RECT* sourceRect, DWORD flags, const DDBLTFX* fx);
   HRESULT present();
+  HRESULT presentCard(HWND window, const RECT* sourceRect, const RECT& destScreen);
   void revalidate();
 
   std::shared_ptr<DisplayState> display_;
@@ -75,6 +84,8 @@ class Surface final : public IDirectDrawSurface, public core::RefCounted {
   core::PixelFormat format_ = core::PixelFormat::Xrgb8888;
   int depthBits_ = 0;
   std::vector<std::uint8_t> memory_;
+  std::unique_ptr<gl::Image> card_;
+  RECT lockedRect_{};
   unsigned generation_;
   ModeInfo madeFor_;                // the display mode at creation
   Ref<Surface> chainBack_;          // held by the front buffer

@@ -134,6 +134,24 @@ void setRelativeMouse(bool on);
 // Moves the pointer to x, y of the window's client area (window 0: the screen).
 void warpMouse(int window, int x, int y);
 
+// ---- OpenGL --------------------------------------------------------------------------
+
+// One context for the run, probed on first use: OpenGL 3.3 core, else OpenGL ES 3.0.
+// Not available under a display-less driver or where the driver makes no context.
+struct GlInfo {
+  bool available = false;
+  bool es = false;
+  std::string renderer;
+  std::uint64_t videoMemoryBytes = 0;  // as the driver tells it, else a default
+  bool videoMemoryTold = false;
+};
+const GlInfo& glInfo();
+// Makes the context current on a window (0: a hidden one of its own) so that a frame can
+// be shown there with glSwap. Windows made while OpenGL is available can all take it.
+bool glMakeCurrent(int window);
+void glDrawableSize(int window, int* width, int* height);
+void glSwap(int window);
+
 // ---- fonts -----------------------------------------------------------------------------
 
 struct FontMetrics {

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "platform/host/host.h"
+#include "platform/host/sdl_window.h"
 
 #include <cstdlib>
 
@@ -32,12 +33,6 @@ State& state() {
   return *s;
 }
 
-SDL_Window* sdlWindow(int window) {
-  auto& w = state().windows;
-  auto it = w.find(window);
-  return it == w.end() ? nullptr : it->second;
-}
-
 int bitsOf(Uint32 format) {
   int bytes = SDL_BYTESPERPIXEL(format);
   return bytes == 4 ? 32 : bytes == 3 ? 24 : bytes == 2 ? 16 : SDL_BITSPERPIXEL(format);
@@ -47,6 +42,12 @@ Mode modeOf(const SDL_DisplayMode& m) { return Mode{m.w, m.h, bitsOf(m.format), 
 
 }  // namespace
 
+SDL_Window* sdlWindowOf(int window) {
+  auto& w = state().windows;
+  auto it = w.find(window);
+  return it == w.end() ? nullptr : it->second;
+}
+
 bool start() {
   State& s = state();
   if (s.started) return s.available;
@@ -54,6 +55,9 @@ bool start() {
   catchTerminationRequests();
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // Window surfaces stay plain memory: SDL would otherwise draw them through an OpenGL
+  // renderer of its own, whose context displaces the hardware device's.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   s.available = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
   if (!s.available) SDL_Log("host: video unavailable: %s", SDL_GetError());
   // Closing the video subsystem at exit hands the display's resources back, windows'
@@ -108,6 +112,8 @@ int createWindow(const WindowDesc& desc) {
   Uint32 flags = SDL_WINDOW_HIDDEN;
   if (!desc.framed) flags |= SDL_WINDOW_BORDERLESS;
   if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  // Any window may be shown by the hardware device, so each can take the context.
+  if (glInfo().available) flags |= SDL_WINDOW_OPENGL;
   SDL_Window* w = SDL_CreateWindow(desc.titleUtf8.c_str(), desc.x, desc.y, std::max(1, desc.width),
                                    std::max(1, desc.height), flags);
   if (!w) {
@@ -120,43 +126,44 @@ int createWindow(const WindowDesc& desc) {
 }
 
 void destroyWindow(int window) {
-  if (SDL_Window* w = sdlWindow(window)) {
+  if (SDL_Window* w = sdlWindowOf(window)) {
+    glForgetWindow(window);
     SDL_DestroyWindow(w);
     state().windows.erase(window);
   }
 }
 
 void showWindow(int window, bool show) {
-  if (SDL_Window* w = sdlWindow(window)) show ? SDL_ShowWindow(w) : SDL_HideWindow(w);
+  if (SDL_Window* w = sdlWindowOf(window)) show ? SDL_ShowWindow(w) : SDL_HideWindow(w);
 }
 
 void raiseWindow(int window) {
-  if (SDL_Window* w = sdlWindow(window)) SDL_RaiseWindow(w);
+  if (SDL_Window* w = sdlWindowOf(window)) SDL_RaiseWindow(w);
 }
 
 void setTitle(int window, const std::string& titleUtf8) {
-  if (SDL_Window* w = sdlWindow(window)) SDL_SetWindowTitle(w, titleUtf8.c_str());
+  if (SDL_Window* w = sdlWindowOf(window)) SDL_SetWindowTitle(w, titleUtf8.c_str());
 }
 
 void setClientRect(int window, int x, int y, int width, int height) {
-  if (SDL_Window* w = sdlWindow(window)) {
+  if (SDL_Window* w = sdlWindowOf(window)) {
     SDL_SetWindowPosition(w, x, y);
     SDL_SetWindowSize(w, std::max(1, width), std::max(1, height));
   }
 }
 
 void minimizeWindow(int window) {
-  if (SDL_Window* w = sdlWindow(window)) SDL_MinimizeWindow(w);
+  if (SDL_Window* w = sdlWindowOf(window)) SDL_MinimizeWindow(w);
 }
 void restoreWindow(int window) {
-  if (SDL_Window* w = sdlWindow(window)) SDL_RestoreWindow(w);
+  if (SDL_Window* w = sdlWindowOf(window)) SDL_RestoreWindow(w);
 }
 void maximizeWindow(int window) {
-  if (SDL_Window* w = sdlWindow(window)) SDL_MaximizeWindow(w);
+  if (SDL_Window* w = sdlWindowOf(window)) SDL_MaximizeWindow(w);
 }
 
 bool enterFullScreen(int window, int width, int height, int bitsPerPixel, bool* switched) {
-  SDL_Window* w = sdlWindow(window);
+  SDL_Window* w = sdlWindowOf(window);
   if (!w) return false;
   int display = std::max(0, SDL_GetWindowDisplayIndex(w));
   SDL_DisplayMode want{};
@@ -178,7 +185,7 @@ bool enterFullScreen(int window, int width, int height, int bitsPerPixel, bool* 
 }
 
 void leaveFullScreen(int window) {
-  if (SDL_Window* w = sdlWindow(window)) SDL_SetWindowFullscreen(w, 0);
+  if (SDL_Window* w = sdlWindowOf(window)) SDL_SetWindowFullscreen(w, 0);
 }
 
 namespace {
@@ -206,7 +213,7 @@ SDL_Surface* pictureSurface(const core::PixelBuffer& picture) {
 }  // namespace
 
 core::PixelBuffer directPixels(int window, int width, int height) {
-  SDL_Window* w = sdlWindow(window);
+  SDL_Window* w = sdlWindowOf(window);
   SDL_Surface* screen = w ? xrgbSurface(w) : nullptr;
   if (!screen || screen->w != width || screen->h != height) return {};
   return core::PixelBuffer{static_cast<std::uint8_t*>(screen->pixels), screen->w, screen->h, screen->pitch,
@@ -214,11 +221,11 @@ core::PixelBuffer directPixels(int window, int width, int height) {
 }
 
 void updateWindow(int window) {
-  if (SDL_Window* w = sdlWindow(window)) SDL_UpdateWindowSurface(w);
+  if (SDL_Window* w = sdlWindowOf(window)) SDL_UpdateWindowSurface(w);
 }
 
 void present(int window, const core::PixelBuffer& picture) {
-  SDL_Window* w = sdlWindow(window);
+  SDL_Window* w = sdlWindowOf(window);
   if (!w || !picture.pixels || picture.width <= 0 || picture.height <= 0) return;
   SDL_Surface* screen = SDL_GetWindowSurface(w);
   if (!screen) return;
@@ -262,7 +269,7 @@ void present(int window, const core::PixelBuffer& picture) {
 std::vector<std::uint32_t> readBack(int window, int* width, int* height) {
   std::vector<std::uint32_t> out;
   *width = *height = 0;
-  SDL_Window* w = sdlWindow(window);
+  SDL_Window* w = sdlWindowOf(window);
   if (!w) return out;
   SDL_Surface* screen = SDL_GetWindowSurface(w);
   if (!screen) return out;
@@ -398,7 +405,7 @@ void setRelativeMouse(bool on) {
 void warpMouse(int window, int x, int y) {
   if (!start()) return;
   State& s = state();
-  if (SDL_Window* w = sdlWindow(window)) {
+  if (SDL_Window* w = sdlWindowOf(window)) {
     s.warp = Warp{true, static_cast<Uint32>(window), x, y};
     SDL_WarpMouseInWindow(w, x, y);
   } else {

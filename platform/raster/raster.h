@@ -67,8 +67,11 @@ class Texture {
   int height() const { return levels_[0].height; }
   int levelCount() const { return static_cast<int>(levels_.size()); }
   const Level& level(int i) const { return levels_[static_cast<std::size_t>(i)]; }
+  // Unique for the run: a copy kept elsewhere (on the graphics card) is found by it.
+  std::uint64_t serial() const { return serial_; }
 
  private:
+  std::uint64_t serial_;
   std::vector<std::uint32_t> storage_;
   std::vector<Level> levels_;
 };

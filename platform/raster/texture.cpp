@@ -1,6 +1,7 @@
 // Textures: the picture and its mip chain, each level half the previous one (rounded
 // down, at least 1), made by a 2x2 box filter.
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstddef>
 
@@ -20,9 +21,14 @@ std::uint32_t average4(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::u
   return out;
 }
 
+std::uint64_t nextSerial() {
+  static std::atomic<std::uint64_t> next{1};
+  return next++;
+}
+
 }  // namespace
 
-Texture::Texture(const std::uint32_t* argb, int width, int height) {
+Texture::Texture(const std::uint32_t* argb, int width, int height) : serial_(nextSerial()) {
   assert(width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide);
   std::size_t total = 0;
   std::vector<std::pair<int, int>> sizes;

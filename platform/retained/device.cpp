@@ -1,7 +1,8 @@
-// Devices: the RGB and ramp software devices over a back buffer.
+// Devices: the RGB and ramp software devices and the hardware device over a back buffer.
 #include "platform/retained/device.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 
 #include "platform/core/instruments.h"
@@ -13,6 +14,9 @@ namespace retained {
 
 Device::Device(IDirectDrawSurface* backBuffer, bool ramp)
     : RefCounted("IDirect3DRMDevice3"), backBuffer_(backBuffer), ramp_(ramp) {}
+
+Device::Device(IDirectDrawSurface* backBuffer, std::unique_ptr<gl::Renderer> card)
+    : RefCounted("IDirect3DRMDevice3"), backBuffer_(backBuffer), ramp_(false), card_(std::move(card)) {}
 
 Device::~Device() { finishDrawing(); }
 
@@ -89,6 +93,8 @@ HRESULT Device::Update() {
 // The back buffer holds the last frame: it goes back into the window, so an uncovered
 // window shows its picture also while no frame is being rendered.
 HRESULT Device::HandlePaint(HDC dc) {
+  if (card_)
+    return dc && ddraw::showCard(backBuffer_.get(), win32::windowOfDC(dc)) == DD_OK ? D3DRM_OK : D3DRMERR_BADVALUE;
   finishDrawing();
   core::PixelBuffer picture;
   if (!dc || !ddraw::surfacePixels(backBuffer_.get(), &picture) || !picture.pixels) return D3DRMERR_BADVALUE;
@@ -97,6 +103,12 @@ HRESULT Device::HandlePaint(HDC dc) {
 HRESULT Device::HandleActivate(WORD) { return D3DRM_OK; }
 
 bool Device::target(RenderTarget* out) {
+  if (card_) {
+    const ddraw::CardPicture picture = ddraw::cardPicture(backBuffer_.get());
+    out->cardColor = picture.color;
+    out->cardDepth = picture.depth;
+    return picture.color != nullptr;
+  }
   if (!ddraw::surfacePixels(backBuffer_.get(), &out->color) || !out->color.pixels) return false;
   core::DepthBuffer& depth = out->depth;
   if (ddraw::attachedDepth(backBuffer_.get(), &depth) && depth.bits &&
@@ -135,7 +147,27 @@ D3DRMRENDERQUALITY lowerQuality(D3DRMRENDERQUALITY a, D3DRMRENDERQUALITY b) {
   return low(D3DRMSHADE_MASK) | low(D3DRMLIGHT_MASK) | low(D3DRMFILL_MASK);
 }
 
+namespace {
+
+HRESULT createHardwareDevice(IDirectDrawSurface* backBuffer, IDirect3DRMDevice3** device) {
+  if (!gl::available()) return DDERR_NO3D;
+  if (HRESULT hr = ddraw::placeOnCard(backBuffer)) return hr;
+  std::string error;
+  std::unique_ptr<gl::Renderer> card = gl::Renderer::make(&error);
+  if (!card) {
+    std::fprintf(stderr, "hardware device: shaders not built: %s\n", error.c_str());
+    return D3DRMERR_BADDEVICE;
+  }
+  Device* d = new (std::nothrow) Device(backBuffer, std::move(card));
+  if (!d) return D3DRMERR_BADALLOC;
+  *device = d;
+  return D3DRM_OK;
+}
+
+}  // namespace
+
 HRESULT createDevice(GUID* guid, IDirectDraw*, IDirectDrawSurface* backBuffer, DWORD, IDirect3DRMDevice3** device) {
+  if (guid && *guid == IID_IDirect3DHALDevice) return createHardwareDevice(backBuffer, device);
   bool ramp = false;
   if (guid && *guid == IID_IDirect3DRampDevice) ramp = true;
   else if (guid && *guid != IID_IDirect3DRGBDevice) return D3DRMERR_BADDEVICE;

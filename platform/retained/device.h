@@ -11,11 +11,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/d3drm.h"
 #include "platform/ddraw.h"
 #include "platform/ddraw/surface.h"
+#include "platform/gl/gl.h"
 #include "platform/raster/raster.h"
 #include "platform/raster/tiles.h"
 #include "platform/retained/objects.h"
@@ -25,6 +27,9 @@ namespace retained {
 struct RenderTarget {
   core::PixelBuffer color;
   core::DepthBuffer depth;  // bits null when there is none
+  // The hardware device: the pictures on the card instead (depth null when there is none).
+  const gl::Image* cardColor = nullptr;
+  const gl::Image* cardDepth = nullptr;
 };
 
 class Device final : public IDirect3DRMDevice3,
@@ -33,6 +38,8 @@ class Device final : public IDirect3DRMDevice3,
                      private ddraw::PendingDrawing {
  public:
   Device(IDirectDrawSurface* backBuffer, bool ramp);
+  // The hardware device: draws with `card` into surfaces already placed on the card.
+  Device(IDirectDrawSurface* backBuffer, std::unique_ptr<gl::Renderer> card);
   ~Device() override;
   HRESULT QueryInterface(REFIID riid, void** object) override;
   LUMIVEX_REFCOUNTED
@@ -57,6 +64,7 @@ class Device final : public IDirect3DRMDevice3,
   HRESULT HandleActivate(WORD state) override;
 
   bool ramp() const { return ramp_; }
+  gl::Renderer* card() const { return card_.get(); }
   bool dither() const { return dither_; }
   // The back buffer's pixels and depth now; a private 16-bit depth buffer stands in when
   // the surface has none we can use. False when the surface has no pixels to draw into.
@@ -72,6 +80,7 @@ class Device final : public IDirect3DRMDevice3,
   Ref<IDirectDrawSurface> backBuffer_;
   Ref<IDirect3DDevice2> immediate_;  // made on first request; released before the back buffer
   bool ramp_;
+  std::unique_ptr<gl::Renderer> card_;  // the hardware device's; it draws at once, no bins
   D3DRMRENDERQUALITY quality_ = D3DRMRENDER_FLAT;
   D3DRMTEXTUREQUALITY textureQuality_ = D3DRMTEXTURE_NEAREST;
   DWORD renderMode_ = 0;

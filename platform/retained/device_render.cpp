@@ -1,5 +1,5 @@
 // A viewport's Clear and Render: the frame walk, lighting and the hand-over to the
-// rasterizer, which keeps everything in the device's tile bins until the device finishes
+// rasterizer (or, for the hardware device, to the graphics card), which keeps everything in the device's tile bins until the device finishes
 // the frame. Opaque faces go first as they are met; translucent ones are kept aside and go
 // after, depth-tested but not depth-written (in scene order, or back to front with sorted
 // transparency).
@@ -29,12 +29,12 @@ raster::Filter filterFor(D3DRMTEXTUREQUALITY quality) {
   }
 }
 
+// `Drawer` is the back end: raster::Rasterizer or gl::Renderer, its target and viewport set.
+template <class Drawer>
 class SceneRenderer {
  public:
-  SceneRenderer(Viewport& viewport, Device& device, const RenderTarget& target)
-      : viewport_(viewport), device_(device), view_(viewport.viewMatrix()), raster_(&device.drawInto(target)) {
-    raster_.setTarget(target.color, target.depth.bits ? &target.depth : nullptr);
-    raster_.setViewport(rectOf(viewport));
+  SceneRenderer(Viewport& viewport, Device& device, Drawer& drawer)
+      : viewport_(viewport), device_(device), view_(viewport.viewMatrix()), raster_(drawer) {
     lights_ = gatherLights(*viewport.camera()->root(), *viewport.camera(), device.GetRenderMode());
   }
 
@@ -207,7 +207,7 @@ class SceneRenderer {
   Device& device_;
   Matrix4 view_;
   LightSet lights_;
-  raster::Rasterizer raster_;
+  Drawer& raster_;
   std::vector<Vec3> worldPoints_, worldNormals_;
   std::vector<raster::Vertex> clip_, face_, pool_;
   std::vector<Color> lit_;
@@ -218,6 +218,13 @@ class SceneRenderer {
   std::vector<std::uint32_t> identity_;
 };
 
+template <class Drawer>
+void renderScene(Viewport& viewport, Device& device, Frame& frame, Drawer& drawer) {
+  SceneRenderer<Drawer> renderer(viewport, device, drawer);
+  renderer.visit(frame);
+  renderer.finish();
+}
+
 }  // namespace
 
 HRESULT clearViewport(Viewport& viewport, DWORD flags) {
@@ -226,8 +233,15 @@ HRESULT clearViewport(Viewport& viewport, DWORD flags) {
   RenderTarget target;
   if (!device->target(&target)) return D3DRM_OK;
   const raster::Rect rect = rectOf(viewport);
+  const std::uint32_t background = viewport.camera()->root()->background() & 0xFFFFFFu;
+  if (gl::Renderer* card = device->card()) {
+    card->setTarget(target.cardColor, target.cardDepth);
+    if (flags & D3DRMCLEAR_TARGET) card->clearColor(rect, background);
+    if (flags & D3DRMCLEAR_ZBUFFER) card->clearDepth(rect);
+    return D3DRM_OK;
+  }
   raster::TileBins& bins = device->drawInto(target);
-  if (flags & D3DRMCLEAR_TARGET) bins.clearColor(rect, viewport.camera()->root()->background() & 0xFFFFFFu);
+  if (flags & D3DRMCLEAR_TARGET) bins.clearColor(rect, background);
   if (flags & D3DRMCLEAR_ZBUFFER) bins.clearDepth(rect);
   return D3DRM_OK;
 }
@@ -237,9 +251,17 @@ HRESULT renderViewport(Viewport& viewport, Frame& frame) {
   if (!device) return D3DRMERR_BADDEVICE;
   RenderTarget target;
   if (!device->target(&target)) return D3DRM_OK;
-  SceneRenderer renderer(viewport, *device, target);
-  renderer.visit(frame);
-  renderer.finish();
+  if (gl::Renderer* card = device->card()) {
+    card->setTarget(target.cardColor, target.cardDepth);
+    card->setViewport(rectOf(viewport));
+    renderScene(viewport, *device, frame, *card);
+    card->finish();
+    return D3DRM_OK;
+  }
+  raster::Rasterizer rasterizer(&device->drawInto(target));
+  rasterizer.setTarget(target.color, target.depth.bits ? &target.depth : nullptr);
+  rasterizer.setViewport(rectOf(viewport));
+  renderScene(viewport, *device, frame, rasterizer);
   return D3DRM_OK;
 }
 

@@ -48,8 +48,11 @@ struct ScriptedDriver {
 // The software devices every driver offers unless scripted otherwise.
 ScriptedDevice rgbEmulationDevice();
 ScriptedDevice rampEmulationDevice();
-// A driver as the primary display reports it now: no GUID, both devices, every host
-// resolution at 16, 24 and 32 bits.
+// The device drawing with the graphics card; its description names the card.
+ScriptedDevice hardwareDevice();
+// A driver as the primary display reports it now: no GUID, both software devices and,
+// where the host has OpenGL, the hardware device after them with the card's video memory;
+// every host resolution at 16, 24 and 32 bits.
 ScriptedDriver standardDriver();
 
 // From now on the driver enumeration (and DirectDrawCreate, GetCaps, EnumDevices and

@@ -40,10 +40,27 @@ bool presentToWindow(HWND window, const core::PixelBuffer& source, const RECT* s
 // False for a DC that belongs to no window.
 bool paintPicture(HDC dc, const core::PixelBuffer& picture);
 
+// The window a DC draws on; null for pixel DCs, the screen and unknown DCs.
+HWND windowOfDC(HDC dc);
+
 // A device context drawing into caller-owned pixels (a surface's GetDC). The pixels must
 // outlive the DC. GDI calls (SetTextColor, TextOutA, ...) work on it as on a window DC.
 HDC createPixelDC(const core::PixelBuffer& target);
+// The rectangle holding everything drawn on a pixel DC so far; empty when nothing was.
+RECT pixelDCDrawn(HDC dc);
 void destroyPixelDC(HDC dc);
+
+// Where the graphics card presents for `window`: its top-level window's host window, the
+// client area's origin on screen and its size. From then on the window's own store is
+// not shown over the card's frames, until a picture from memory is presented there
+// again. 0 when the window has no host window.
+struct CardTarget {
+  int hostWindow = 0;
+  POINT clientOrigin{};
+  int clientWidth = 0;
+  int clientHeight = 0;
+};
+CardTarget presentFromCard(HWND window);
 
 // Set by the surface layer. The window system calls it each time it sends WM_ACTIVATEAPP,
 // so the surfaces of a full-screen application become lost when it is switched away from.

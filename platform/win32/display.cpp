@@ -122,6 +122,7 @@ bool presentToWindow(HWND window, const core::PixelBuffer& source, const RECT* s
   if (!w) return false;
   Window* top = topLevelOf(w);
   if (!top || top->store.empty() || !source.pixels || source.width <= 0 || source.height <= 0) return true;
+  top->cardShown = false;
 
   RECT src = sourceRect ? *sourceRect : RECT{0, 0, source.width, source.height};
   src.left = std::max<LONG>(src.left, 0);
@@ -200,6 +201,14 @@ bool presentToWindow(HWND window, const core::PixelBuffer& source, const RECT* s
     presentNow(top);
   }
   return true;
+}
+
+CardTarget presentFromCard(HWND window) {
+  Window* top = topLevelOf(findWindow(window));
+  if (!top || !top->alive() || !top->hostWindow) return {};
+  top->cardShown = true;
+  top->storeDirty = false;
+  return CardTarget{top->hostWindow, clientOriginOnScreen(top), top->clientWidth(), top->clientHeight()};
 }
 
 }  // namespace win32

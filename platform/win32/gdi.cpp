@@ -31,6 +31,7 @@ struct DeviceContext {
   int backgroundMode = OPAQUE;
   HFONT font = nullptr;
   HGDIOBJ brush = reinterpret_cast<HGDIOBJ>(kStockBase + WHITE_BRUSH);
+  RECT drawn{};  // pixel DCs: what the drawing calls may have touched
 };
 
 struct FontRecord {
@@ -130,6 +131,21 @@ Canvas clientCanvas(Window* window) {
   c.clip = storeClip(window);
   c.window = top;
   return c;
+}
+
+// Pixel DCs keep the union of what was drawn, cut to their pixels.
+void addDrawn(DeviceContext* d, const RECT& r) {
+  if (!d->pixel) return;
+  RECT cut{std::max<LONG>(r.left, 0), std::max<LONG>(r.top, 0), std::min<LONG>(r.right, d->pixels.width),
+           std::min<LONG>(r.bottom, d->pixels.height)};
+  if (cut.left >= cut.right || cut.top >= cut.bottom) return;
+  RECT& u = d->drawn;
+  if (u.left >= u.right || u.top >= u.bottom) {
+    u = cut;
+    return;
+  }
+  u = RECT{std::min(u.left, cut.left), std::min(u.top, cut.top), std::max(u.right, cut.right),
+           std::max(u.bottom, cut.bottom)};
 }
 
 Canvas canvasOf(HDC dc) {
@@ -330,6 +346,16 @@ HDC createPixelDC(const core::PixelBuffer& target) {
   return newDC(std::move(d));
 }
 
+HWND windowOfDC(HDC dc) {
+  DeviceContext* d = dcOf(dc);
+  return d && !d->pixel ? d->window : nullptr;
+}
+
+RECT pixelDCDrawn(HDC dc) {
+  DeviceContext* d = dcOf(dc);
+  return d && d->pixel ? d->drawn : RECT{};
+}
+
 void destroyPixelDC(HDC dc) {
   if (DeviceContext* d = dcOf(dc); d && d->pixel) freeDC(dc);
 }
@@ -420,10 +446,13 @@ HBRUSH WINAPI GetSysColorBrush(int index) {
 }
 
 int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
-  if (!dcOf(dc) || !rect) return 0;
+  DeviceContext* d = dcOf(dc);
+  if (!d || !rect) return 0;
   bool hollow = false;
   COLORREF color = brushColor(brush, &hollow);
-  if (!hollow) fillRect(canvasOf(dc), *rect, color);
+  if (hollow) return 1;
+  fillRect(canvasOf(dc), *rect, color);
+  addDrawn(d, *rect);
   return 1;
 }
 
@@ -456,6 +485,9 @@ BOOL WINAPI TextOutA(HDC dc, int x, int y, LPCSTR text, int length) {
   if (!d || length < 0 || (!text && length > 0)) return FALSE;
   std::string_view s(text ? text : "", static_cast<size_t>(length));
   drawText(canvasOf(dc), d->font, x, y, s, d->text, d->backgroundMode == OPAQUE ? &d->background : nullptr);
+  // The text's cell, as GDI's bounds accumulation counts it.
+  const SIZE extent = textExtent(d->font, s);
+  addDrawn(d, RECT{x, y, x + extent.cx, y + extent.cy});
   return TRUE;
 }
 

@@ -68,7 +68,7 @@ void markDirty(Window* window) {
 }
 
 void presentNow(Window* top) {
-  if (!top || !top->alive() || !top->hostWindow || top->store.empty()) return;
+  if (!top || !top->alive() || !top->hostWindow || top->store.empty() || top->cardShown) return;
   core::PixelBuffer picture{reinterpret_cast<std::uint8_t*>(top->store.data()), top->storeWidth, top->storeHeight,
                             top->storeWidth * 4, core::PixelFormat::Xrgb8888};
   host::present(top->hostWindow, picture);

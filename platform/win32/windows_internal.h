@@ -67,6 +67,7 @@ struct Window {
   int storeWidth = 0;
   int storeHeight = 0;
   bool storeDirty = false;
+  bool cardShown = false;  // the graphics card presents here: the store is not shown
   bool minimized = false;
   bool maximized = false;
   bool fullScreen = false;

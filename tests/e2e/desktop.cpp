@@ -32,7 +32,7 @@ std::string capture(const std::string& command) {
   return out;
 }
 
-XServer::XServer(int width, int height) : width_(width), height_(height) {
+XServer::XServer(int width, int height, OpenGL openGL) : width_(width), height_(height) {
   // A display number of our own: the first one whose lock file is free.
   for (int number = 70 + getpid() % 200; number < 1000; ++number) {
     std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
@@ -44,8 +44,12 @@ XServer::XServer(int width, int height) : width_(width), height_(height) {
       int null = open("/dev/null", O_RDWR);
       dup2(null, 1);
       dup2(null, 2);
-      execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-ac",
-             static_cast<char*>(nullptr));
+      if (openGL == OpenGL::Off)
+        execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-ac",
+               "-extension", "GLX", static_cast<char*>(nullptr));
+      else
+        execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-ac",
+               static_cast<char*>(nullptr));
       _exit(127);
     }
     for (int i = 0; i < 100; ++i) {
@@ -232,6 +236,18 @@ int countNear(const Screen& s, std::uint32_t colour, int x0, int y0, int x1, int
       if (std::max({dr, dg, db}) <= tolerance) ++n;
     }
   return n;
+}
+
+int difference(const Screen& a, const Screen& b) {
+  int n = 0;
+  for (size_t i = 0; i + 2 < a.rgb.size() && i + 2 < b.rgb.size(); i += 3)
+    if (a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2]) ++n;
+  return n;
+}
+
+bool showsFrameCounter(const Screen& s, int x0, int y0) {
+  return countNear(s, 0x00FF00, x0, y0, x0 + 120, y0 + 20, 40) > 20 &&
+         countNear(s, 0x000000, x0, y0, x0 + 120, y0 + 20, 10) > 200;
 }
 
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {

@@ -17,9 +17,12 @@ namespace e2e {
 // Runs a shell command and returns what it printed on standard output.
 std::string capture(const std::string& command);
 
+// Off: the server has no GLX, as a machine without a graphics card: no hardware device.
+enum class OpenGL { On, Off };
+
 class XServer {
  public:
-  XServer(int width, int height);
+  XServer(int width, int height, OpenGL openGL = OpenGL::On);
   ~XServer();
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
@@ -94,6 +97,10 @@ class Program {
 
 // Pixels within `tolerance` (per channel) of `colour` in x0..x1 by y0..y1.
 int countNear(const Screen& s, std::uint32_t colour, int x0, int y0, int x1, int y1, int tolerance = 0);
+// Pixels that differ between two pictures of the same size.
+int difference(const Screen& a, const Screen& b);
+// Green FPS digits on their black box at the top-left corner x0, y0 of a picture.
+bool showsFrameCounter(const Screen& s, int x0, int y0);
 // Asks `done` again and again until it holds (true) or the time is up (false).
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 // A window with that title showing `colour` over half its area: mapped is not yet painted.

@@ -30,19 +30,8 @@ int countColour(const e2e::Screen& s, std::uint32_t colour, int x0, int y0, int 
   return n;
 }
 
-// Pixels that differ between two pictures of the same size.
-int difference(const e2e::Screen& a, const e2e::Screen& b) {
-  int n = 0;
-  for (size_t i = 0; i + 2 < a.rgb.size() && i + 2 < b.rgb.size(); i += 3)
-    if (a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2]) ++n;
-  return n;
-}
-
-// Green FPS digits on their black box in the top-left corner.
-bool showsFrameCounter(const e2e::Screen& s, int x0, int y0) {
-  return countColour(s, 0x00FF00, x0, y0, x0 + 120, y0 + 20, 40) > 20 &&
-         countColour(s, 0x000000, x0, y0, x0 + 120, y0 + 20, 10) > 200;
-}
+using e2e::difference;
+using e2e::showsFrameCounter;
 
 // Waits for a window with that title to show `colour` over half its area: mapped is not
 // yet painted, and keys sent before the first paint can reach a window not yet focused.
@@ -72,7 +61,9 @@ class ProgramFlow : public ::testing::Test {
     s.savePng((std::filesystem::path(::testing::TempDir()) / ("lumivex-e2e-" + name + ".png")).string());
   }
 
-  e2e::XServer server{1024, 768};
+  // The software devices' flows: a machine without a graphics card (hardware_test.cpp
+  // has the card's); valgrind then sees no OpenGL driver either.
+  e2e::XServer server{1024, 768, e2e::OpenGL::Off};
 };
 
 TEST_F(ProgramFlow, FirstRunLaunchesFullScreenAndRunsEveryScene) {

@@ -18,6 +18,11 @@ class DeviceTest : public ddraw_test::SurfaceTest {
   static constexpr int kWidth = 128, kHeight = 96;
 
   void TearDown() override {
+    releaseDevice();
+    ddraw_test::SurfaceTest::TearDown();
+  }
+
+  void releaseDevice() {
     viewport.reset();
     camera.reset();
     scene.reset();
@@ -26,7 +31,6 @@ class DeviceTest : public ddraw_test::SurfaceTest {
     depth.reset();
     back.reset();
     dd.reset();
-    ddraw_test::SurfaceTest::TearDown();
   }
 
   void setUpDevice(int bits, const GUID& guid, int width = kWidth, int height = kHeight) {

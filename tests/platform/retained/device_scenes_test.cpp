@@ -5,55 +5,14 @@
 #include <cstring>
 #include <filesystem>
 
-#include "diag/release.h"
-#include "rm/render_context.h"
-#include "scenes/scene_framework.h"
-#include "scenes/scenes.h"
 #include "tests/platform/raster/canvas.h"
-#include "tests/platform/retained/device_fixture.h"
+#include "tests/platform/retained/demo_scene_fixture.h"
 
 namespace {
 
 using devicetest::Ref;
 
-class DeviceScenes : public devicetest::DeviceTest {
- protected:
-  void SetUp() override {
-    devicetest::DeviceTest::SetUp();
-    previousDirectory_ = std::filesystem::current_path();
-    std::filesystem::current_path(std::string(LUMIVEX_SOURCE_DIR) + "/resources");
-  }
-
-  void TearDown() override {
-    DestroyScene();
-    ReleaseReference(ChromeWrap);
-    ReleaseReference(ChromeMesh);
-    RenderContext = {};
-    SceneId = 0;
-    commonSetUpDone = 0;
-    std::filesystem::current_path(previousDirectory_);
-    devicetest::DeviceTest::TearDown();
-  }
-
-  // The demo's scene code reaches the objects through the rendering context.
-  void setUpDemo(int bits, const GUID& guid) {
-    setUpDevice(bits, guid);
-    RenderContext.retainedMode = rm.get();
-    RenderContext.device = device.get();
-    RenderContext.sceneFrame = scene.get();
-    RenderContext.cameraFrame = camera.get();
-    RenderContext.viewport = viewport.get();
-  }
-
-  core::PixelBuffer renderScene(int id) {
-    SceneId = id;
-    EXPECT_EQ(BuildScene(), 1);
-    return draw();
-  }
-
- private:
-  std::filesystem::path previousDirectory_;
-};
+using DeviceScenes = devicetest::DemoSceneTest;
 
 struct SceneCase {
   const char* name;

@@ -1,0 +1,197 @@
+// The hardware device where the host can make an OpenGL context without a display (SDL's
+// offscreen driver over EGL): its catalogue entry, the four demo scenes against the
+// software RGB device, GetDC text, Lock, lost surfaces and faults. Skipped, saying why,
+// where no context can be made.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gl/gl.h"
+#include "platform/testing/ddraw.h"
+#include "tests/platform/raster/canvas.h"
+#include "tests/platform/retained/demo_scene_fixture.h"
+
+namespace {
+
+using devicetest::Ref;
+namespace pt = platform::testing;
+
+class HardwareDevice : public devicetest::DemoSceneTest {
+ protected:
+  void SetUp() override {
+    devicetest::DemoSceneTest::SetUp();
+    if (!gl::available()) GTEST_SKIP() << "no OpenGL context can be made here (SDL video driver "
+                                       << (std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "default")
+                                       << ")";
+  }
+
+  void TearDown() override {
+    pt::resetInstruments();
+    devicetest::DemoSceneTest::TearDown();
+  }
+
+  // The picture as Lock gives it: for the hardware device, read back from the card.
+  std::vector<std::uint32_t> lockedPicture() {
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof desc;
+    void* memory = nullptr;
+    EXPECT_EQ(back->Lock(nullptr, &desc, DDLOCK_WAIT, &memory), DD_OK);
+    if (!memory) return {};
+    core::PixelBuffer view{static_cast<std::uint8_t*>(memory), int(desc.dwWidth), int(desc.dwHeight),
+                           int(desc.lPitch), core::PixelFormat::Xrgb8888};
+    std::vector<std::uint32_t> out = rastertest::pixelsOf(view);
+    EXPECT_EQ(back->Unlock(memory), DD_OK);
+    return out;
+  }
+
+  // A few frames of a scene on one device, the device released after.
+  std::vector<std::uint32_t> sceneOn(const GUID& guid, int id) {
+    setUpDemo(32, guid);
+    renderScene(id);
+    for (int frame = 0; frame < 2; ++frame) draw();  // the chrome wrap follows the camera
+    std::vector<std::uint32_t> picture = lockedPicture();
+    releaseDemo();
+    releaseDevice();
+    return picture;
+  }
+};
+
+TEST_F(HardwareDevice, IsListedAfterTheSoftwareDevicesAsAnRgbHardwareDevice) {
+  pt::ScriptedDriver driver = pt::standardDriver();
+  ASSERT_EQ(driver.devices.size(), 3u);
+  const pt::ScriptedDevice& hardware = driver.devices.back();
+  EXPECT_TRUE(hardware.guid == IID_IDirect3DHALDevice);
+  EXPECT_EQ(hardware.name, "Hardware Acceleration");
+  EXPECT_EQ(hardware.hardware.dcmColorModel, D3DCOLOR_RGB);
+  EXPECT_NE(hardware.hardware.dwDeviceZBufferBitDepth & DDBD_24, 0u);
+  EXPECT_EQ(driver.devices[0].hardware.dcmColorModel, 0u);
+  // The card's figure, within what the mode budget's signed arithmetic can hold.
+  EXPECT_GT(driver.hardwareVidMemFree, 0u);
+  EXPECT_LE(driver.hardwareVidMemFree, 1u << 30);
+}
+
+struct SceneCase {
+  const char* name;
+  int scene;
+  int maxChannel;   // a channel off by more than this counts as a differing pixel
+  double maxShare;  // share of differing pixels allowed
+};
+
+class HardwareScenes : public HardwareDevice, public ::testing::WithParamInterface<SceneCase> {};
+
+// Both devices get the same lit, clipped vertices; what may differ is the rounding of
+// interpolated colours (a step of 1 or 2), where the card puts edge pixels and walks lines
+// (its own sub-pixel grid), and its mip level choice (per 2x2 pixels against ours every
+// eight pixels), which moves texture detail. Seen on Mesa: the cube identical; solids and
+// materials a few percent of pixels off by 1; wraps 0.4% off by more than 2 (at most 8).
+// The shares allow about twice that; a wrong colour, face or texture exceeds them.
+TEST_P(HardwareScenes, LookLikeTheSoftwareRgbDevice) {
+  const SceneCase& c = GetParam();
+  std::vector<std::uint32_t> software = sceneOn(IID_IDirect3DRGBDevice, c.scene);
+  std::vector<std::uint32_t> hardware = sceneOn(IID_IDirect3DHALDevice, c.scene);
+  ASSERT_EQ(software.size(), hardware.size());
+  ASSERT_FALSE(hardware.empty());
+  int differing = 0, largest = 0, background = 0;
+  for (std::size_t i = 0; i < software.size(); ++i) {
+    const int d = rastertest::largestChannelDifference(software[i], hardware[i]);
+    largest = std::max(largest, d);
+    if (d > c.maxChannel) ++differing;
+    if (hardware[i] == 0x201820u) ++background;
+  }
+  const double share = double(differing) / double(software.size());
+  if (share > c.maxShare) {
+    const std::string dir = rastertest::failureDirectory();
+    testsupport::writePng(dir + "hardware-" + c.name + ".png", hardware, kWidth, kHeight);
+    testsupport::writePng(dir + "software-" + c.name + ".png", software, kWidth, kHeight);
+    ADD_FAILURE() << differing << " pixels differ, largest channel difference " << largest << "; pictures in "
+                  << dir;
+  }
+  // Not an empty frame that happens to agree: the scene covers part of the background.
+  EXPECT_GT(background, int(software.size()) / 4);
+  EXPECT_LT(background, int(software.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Demo, HardwareScenes,
+                         ::testing::Values(SceneCase{"cube", 0, 0, 0.01}, SceneCase{"solids", 1, 2, 0.005},
+                                           SceneCase{"materials", 2, 2, 0.005}, SceneCase{"wraps", 3, 2, 0.01}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HardwareDevice, TextDrawnThroughGetDcShowsOverTheFrame) {
+  setUpDevice(32, IID_IDirect3DHALDevice);
+  scene->SetSceneBackground(0x00336699);
+  draw();
+  HDC dc = nullptr;
+  ASSERT_EQ(back->GetDC(&dc), DD_OK);
+  SetBkColor(dc, RGB(0, 0, 0));
+  SetTextColor(dc, RGB(0, 255, 0));
+  ASSERT_TRUE(TextOutA(dc, 0, 0, "FPS: 12.34", 10));
+  SIZE box{};
+  ASSERT_TRUE(GetTextExtentPoint32A(dc, "FPS: 12.34", 10, &box));
+  ASSERT_EQ(back->ReleaseDC(dc), DD_OK);
+  std::vector<std::uint32_t> picture = lockedPicture();
+  ASSERT_EQ(picture.size(), std::size_t(kWidth * kHeight));
+  int green = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const std::uint32_t p = picture[std::size_t(y * kWidth + x)];
+      if (x < box.cx && y < box.cy) {
+        green += (p >> 8 & 255) > 128 && (p >> 16) < 64;
+        ASSERT_EQ(p & 0xFF00FFu, 0u) << "text box at " << x << ", " << y;
+      } else {
+        ASSERT_EQ(p, 0x336699u) << "frame changed at " << x << ", " << y;
+      }
+    }
+  EXPECT_GT(green, 20);
+}
+
+TEST_F(HardwareDevice, LockReadsAndWritesThePictureOnTheCard) {
+  setUpDevice(32, IID_IDirect3DHALDevice);
+  scene->SetSceneBackground(0x00102030);
+  draw();
+  DDSURFACEDESC desc{};
+  desc.dwSize = sizeof desc;
+  void* memory = nullptr;
+  ASSERT_EQ(back->Lock(nullptr, &desc, DDLOCK_WAIT, &memory), DD_OK);
+  auto* row = static_cast<std::uint32_t*>(memory);
+  EXPECT_EQ(row[5] & 0xFFFFFFu, 0x102030u);
+  row[5] = 0x00ABCDEF;
+  ASSERT_EQ(back->Unlock(memory), DD_OK);
+  std::vector<std::uint32_t> picture = lockedPicture();
+  ASSERT_GT(picture.size(), 6u);
+  EXPECT_EQ(picture[5], 0xABCDEFu);
+  EXPECT_EQ(picture[6], 0x102030u);
+  // A z-buffer on the card has no memory to lock.
+  void* z = nullptr;
+  EXPECT_EQ(depth->Lock(nullptr, nullptr, DDLOCK_WAIT, &z), DDERR_UNSUPPORTED);
+}
+
+TEST_F(HardwareDevice, LostSurfacesComeBackClearedOnRestore) {
+  setUpDevice(32, IID_IDirect3DHALDevice);
+  scene->SetSceneBackground(0x00102030);
+  draw();
+  pt::loseSurfaces();
+  EXPECT_EQ(back->IsLost(), DDERR_SURFACELOST);
+  void* memory = nullptr;
+  EXPECT_EQ(back->Lock(nullptr, nullptr, DDLOCK_WAIT, &memory), DDERR_SURFACELOST);
+  EXPECT_EQ(back->Restore(), DD_OK);
+  EXPECT_EQ(depth->Restore(), DD_OK);
+  std::vector<std::uint32_t> picture = lockedPicture();
+  ASSERT_FALSE(picture.empty());
+  EXPECT_TRUE(std::all_of(picture.begin(), picture.end(), [](std::uint32_t p) { return p == 0; }));
+  draw();
+  EXPECT_EQ(lockedPicture()[0], 0x102030u);
+}
+
+TEST_F(HardwareDevice, NoContextAtSetUpIsAFailureAndLeavesNothingBehind) {
+  setUpDevice(32, IID_IDirect3DRGBDevice);
+  const int devices = pt::liveObjects("IDirect3DRMDevice3");
+  pt::failCall("host OpenGL context", 1, E_FAIL);
+  GUID hal = IID_IDirect3DHALDevice;
+  Ref<IDirect3DRMDevice3> made;
+  EXPECT_EQ(rm->CreateDeviceFromSurface(&hal, dd.get(), back.get(), 0, made.out()), DDERR_NO3D);
+  EXPECT_FALSE(made);
+  EXPECT_EQ(pt::liveObjects("IDirect3DRMDevice3"), devices);
+}
+
+}  // namespace
