@@ -48,7 +48,12 @@ class RetainedMode final : public IDirect3DRM, public IDirect3DRM3, public core:
     if (HRESULT hr = core::injectedFault("IDirect3DRM3::CreateFrame")) return hr;
     auto* created = new (std::nothrow) Frame;
     if (!created) return D3DRMERR_BADALLOC;
-    if (parentFrame) parentFrame->AddChild(created);
+    if (parentFrame) {
+      if (HRESULT hr = parentFrame->AddChild(created)) {
+        created->Release();
+        return hr;
+      }
+    }
     *frame = created;
     return D3DRM_OK;
   }

@@ -1,5 +1,16 @@
 // Drawing of the classic control look into a canvas: bevels, focus rectangles, glyphs and
 // text. Rectangles are in the canvas's (DC) coordinates, right and bottom exclusive.
+//
+// Usage, in a control's WM_PAINT:
+//   PAINTSTRUCT ps;
+//   HDC dc = BeginPaint(window, &ps);
+//   Canvas c = paint::ofDC(dc);
+//   RECT inside = paint::raisedBevel(c, whole);          // a push button's face
+//   paint::text(c, font, x, y, paint::shownLabel(label), paint::sys(COLOR_BTNTEXT));
+//   if (focused) paint::focusRect(c, around);
+//   EndPaint(window, &ps);
+//   redrawOpenDropList(window);                          // an open list stays on top
+// Text is Windows-1251, as the controls keep it.
 #pragma once
 
 #include <string>

@@ -1,8 +1,18 @@
 // The dialog manager's internals, for the controls and the tests of platform/win32/dialogs/.
 //
+// Usage:
+//   registerDialogClasses();                             // once, before the first dialog
+//   HWND d = createDialog(instance, tpl, owner, proc, 0); // made, WM_INITDIALOG sent, shown
+//   DialogData* data = dialogData(d);                   // null for any other window
+//   ... data->ended, data->result once the procedure called EndDialog
+//   RECT px = dialogUnitsToPixels(dlu, dialogBaseUnits(data->font));
+// DialogBoxParamA is createDialog plus the modal loop: IsDialogMessageA first, then
+// dispatch, until EndDialog; WM_ENTERIDLE to the owner when the queue runs dry.
+//
 // A dialog is a top-level window of the class "#32770" whose procedure is the dialog
 // manager's default processing; the program's dialog procedure is asked first for every
-// message. Controls are child windows of the classes "BUTTON", "STATIC" and "COMBOBOX".
+// message. Controls are child windows of the classes "BUTTON", "STATIC" and "COMBOBOX";
+// each keeps its state in its window's extension and paints with control_paint.h.
 #pragma once
 
 #include <functional>
