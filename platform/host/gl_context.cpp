@@ -114,7 +114,9 @@ bool glMakeCurrent(int window) {
   if (!w || !(SDL_GetWindowFlags(w) & SDL_WINDOW_OPENGL)) return false;
   if (current && SDL_GL_GetCurrentWindow() == w) return true;
   if (SDL_GL_MakeCurrent(w, s.context) != 0) {
-    SDL_Log("host: OpenGL context not made current: %s", SDL_GetError());
+    static bool told = false;  // once: a frame loop would repeat it every frame
+    if (!told) SDL_Log("host: OpenGL context not made current: %s", SDL_GetError());
+    told = true;
     return false;
   }
   return true;
