@@ -54,6 +54,16 @@ auto findHeld(std::vector<Ref<T>>& list, const U* object) {
   return std::find_if(list.begin(), list.end(), [object](const Ref<T>& held) { return held.get() == object; });
 }
 
+// Takes the first holding of `object` out of `list`; empty when it is not there.
+template <typename T, typename U>
+Ref<T> takeHeld(std::vector<Ref<T>>& list, const U* object) {
+  auto it = findHeld(list, object);
+  if (it == list.end()) return {};
+  Ref<T> held = std::move(*it);
+  list.erase(it);
+  return held;
+}
+
 // Room for one more element before anything changes, so an append cannot fail halfway: a
 // list that cannot grow refuses the call and leaves every reference as it was.
 template <typename T>
@@ -148,9 +158,7 @@ HRESULT Frame::AddChild(IDirect3DRMFrame3* child) {
 }
 
 void Frame::detachChild(Frame* child) {
-  auto it = findHeld(children_, child);
-  Ref<Frame> held = std::move(*it);
-  children_.erase(it);
+  Ref<Frame> held = takeHeld(children_, child);
   child->parent_ = nullptr;
 }
 
@@ -184,11 +192,7 @@ HRESULT Frame::AddLight(IDirect3DRMLight* light) {
 
 HRESULT Frame::DeleteLight(IDirect3DRMLight* light) {
   if (!light) return D3DRMERR_BADVALUE;
-  auto it = findHeld(lights_, dynamic_cast<Light*>(light));
-  if (it == lights_.end()) return D3DRMERR_NOTFOUND;
-  Ref<Light> held = std::move(*it);
-  lights_.erase(it);
-  return D3DRM_OK;
+  return takeHeld(lights_, dynamic_cast<Light*>(light)) ? D3DRM_OK : D3DRMERR_NOTFOUND;
 }
 
 HRESULT Frame::GetLights(IDirect3DRMLightArray** lights) {
@@ -215,11 +219,7 @@ HRESULT Frame::AddVisual(IUnknown* visual) {
 
 HRESULT Frame::DeleteVisual(IUnknown* visual) {
   if (!visual) return D3DRMERR_BADVALUE;
-  auto it = findHeld(visuals_, canonicalVisual(visual));
-  if (it == visuals_.end()) return D3DRMERR_NOTFOUND;
-  Ref<IUnknown> held = std::move(*it);
-  visuals_.erase(it);
-  return D3DRM_OK;
+  return takeHeld(visuals_, canonicalVisual(visual)) ? D3DRM_OK : D3DRMERR_NOTFOUND;
 }
 
 HRESULT Frame::GetVisuals(DWORD* count, IUnknown** visuals) {

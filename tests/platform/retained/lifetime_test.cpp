@@ -191,6 +191,14 @@ TEST_F(LifetimeTest, AnAddTheListCannotTakeHoldsNoReference) {
   EXPECT_EQ(parent, target);
   parent->Release();
 
+  // A frame made under a parent that cannot take it is not made at all.
+  const int frames = liveObjects("IDirect3DRMFrame3");
+  platform::testing::failCall("IDirect3DRMFrame3::AddChild", 1, D3DRMERR_BADALLOC);
+  IDirect3DRMFrame3* made = reinterpret_cast<IDirect3DRMFrame3*>(1);
+  EXPECT_EQ(rm->CreateFrame(home, &made), D3DRMERR_BADALLOC);
+  EXPECT_EQ(made, nullptr);
+  EXPECT_EQ(liveObjects("IDirect3DRMFrame3"), frames);
+
   for (IUnknown* p : std::initializer_list<IUnknown*>{light, builder, child, target, home}) p->Release();
 }
 
