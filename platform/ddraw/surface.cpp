@@ -96,7 +96,7 @@ core::DepthBuffer Surface::depth() {
   return {memory_.data(), width_, height_, pitch_, depthBits_, bytesPerUnit_};
 }
 
-bool Surface::lost() const { return generation_ != lossGeneration(); }
+bool Surface::lost() const { return generation_ != lossGeneration() || (card_ && gl::contextLost()); }
 
 void Surface::finishPendingDrawing() {
   if (pending_) pending_->finishDrawing();
@@ -327,6 +327,8 @@ void Surface::revalidate() {
 // back cleared.
 HRESULT Surface::Restore() {
   if (!lost()) return DD_OK;
+  // A context the driver reset takes the card's pictures with it for good.
+  if (card_ && gl::contextLost()) return DDERR_NO3D;
   if (role_ == Role::FrontBuffer || role_ == Role::BackBuffer) {
     if (!sameMode(display_->currentMode(), madeFor_)) return DDERR_WRONGMODE;
     Surface* front = role_ == Role::FrontBuffer ? this : chainFront_;

@@ -25,6 +25,9 @@ namespace gl {
 
 // True when the host made the context; a test can make it fail ("host OpenGL context").
 bool available();
+// True once the driver reports the context reset (where it can tell: a robust context),
+// or when a test says so ("OpenGL context lost"): nothing drawn on the card shows any more.
+bool contextLost();
 // Video memory the driver reports (or the default the host assumes), in bytes.
 std::uint64_t videoMemory();
 const std::string& rendererName();

@@ -38,6 +38,14 @@ bool available() {
   return makeCurrent();
 }
 
+bool contextLost() {
+  if (core::injectedFault("OpenGL context lost")) return true;
+  if (!makeCurrent()) return true;
+  static const bool canTell = epoxy_gl_version() >= (host::glInfo().es ? 32 : 45) ||
+                              epoxy_has_gl_extension("GL_KHR_robustness");
+  return canTell && glGetGraphicsResetStatus() != GL_NO_ERROR;
+}
+
 std::uint64_t videoMemory() { return host::glInfo().videoMemoryBytes; }
 const std::string& rendererName() { return host::glInfo().renderer; }
 

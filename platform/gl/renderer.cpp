@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "platform/core/instruments.h"
 #include "platform/gl/context.h"
 #include "platform/gl/gl.h"
 #include "platform/host/host.h"
@@ -23,12 +24,14 @@ in vec4 position;
 in vec4 color;
 in vec2 texel;
 uniform vec4 viewport;  // x, y, width, height in target pixels
+uniform float nudge;    // pixels added to x and y of lines and points
 out vec4 shade;
 out vec2 uv;
 void main() {
   float w = position.w;
-  gl_Position = vec4(2.0 * (position.x - viewport.x * w) / viewport.z - w,
-                     2.0 * (position.y - viewport.y * w) / viewport.w - w,
+  vec2 pixel = position.xy + nudge * w;
+  gl_Position = vec4(2.0 * (pixel.x - viewport.x * w) / viewport.z - w,
+                     2.0 * (pixel.y - viewport.y * w) / viewport.w - w,
                      2.0 * position.z - w, w);
   gl_PointSize = 1.0;
   shade = color;
@@ -49,6 +52,11 @@ void main() {
   fragment = clamp(c, 0.0, 1.0);
 }
 )";
+
+// Our lines light the pixel row (or column) that holds them; the card's diamond rule may
+// pick the one above for a line lying exactly on a pixel border. A nudge far below a
+// pixel settles that tie our way and moves nothing else.
+constexpr float kLineNudge = 1.0f / 64.0f;
 
 // How long a texture no face used stays on the card, in finished renders.
 constexpr unsigned kTextureKeep = 120;
@@ -93,6 +101,7 @@ struct Renderer::Objects {
   GLuint vertexBuffer = 0;
   GLuint framebuffer = 0;
   GLint viewport = -1;
+  GLint nudge = -1;
   GLint textured = -1;
   GLint picture = -1;
 };
@@ -100,6 +109,10 @@ struct Renderer::Objects {
 std::unique_ptr<Renderer> Renderer::make(std::string* error) {
   if (!available()) {
     *error = "no OpenGL context";
+    return nullptr;
+  }
+  if (core::injectedFault("OpenGL shader build")) {
+    *error = "refused by a test";
     return nullptr;
   }
   auto objects = std::make_unique<Objects>();
@@ -129,6 +142,7 @@ std::unique_ptr<Renderer> Renderer::make(std::string* error) {
   }
   objects->program = program;
   objects->viewport = glGetUniformLocation(program, "viewport");
+  objects->nudge = glGetUniformLocation(program, "nudge");
   objects->textured = glGetUniformLocation(program, "textured");
   objects->picture = glGetUniformLocation(program, "picture");
   glGenVertexArrays(1, &objects->vertexArray);
@@ -279,6 +293,7 @@ void Renderer::applyState() {
   glUseProgram(objects_->program);
   glUniform4f(objects_->viewport, static_cast<float>(viewport_.x), static_cast<float>(viewport_.y),
               static_cast<float>(viewport_.width), static_cast<float>(viewport_.height));
+  glUniform1f(objects_->nudge, state_.fill == raster::Fill::Solid ? 0.0f : kLineNudge);
   // Screen y runs down in both the vertices and the picture's rows, so a clockwise front
   // face has a positive area in the card's own (y up) reckoning: counter-clockwise.
   glFrontFace(GL_CCW);

@@ -11,6 +11,7 @@
 #include "platform/testing/ddraw.h"
 #include "tests/platform/raster/canvas.h"
 #include "tests/platform/retained/demo_scene_fixture.h"
+#include "tests/platform/retained/render_rules.h"
 
 // Under LeakSanitizer: Mesa's driver leaves a few allocations at exit and is unloaded
 // before the check runs, so they cannot be suppressed by name. Our own objects are
@@ -20,6 +21,7 @@ extern "C" int __lsan_is_turned_off() { return 1; }
 namespace {
 
 using devicetest::Ref;
+using devicetest::Render;
 namespace pt = platform::testing;
 
 class HardwareDevice : public devicetest::DemoSceneTest {
@@ -57,8 +59,9 @@ class HardwareDevice : public devicetest::DemoSceneTest {
   }
 
   // A few frames of a scene on one device, the device released after.
-  std::vector<std::uint32_t> sceneOn(const GUID& guid, int id) {
+  std::vector<std::uint32_t> sceneOn(const GUID& guid, int id, D3DRMTEXTUREQUALITY quality) {
     setUpDemo(32, guid);
+    device->SetTextureQuality(quality);
     renderScene(id);
     for (int frame = 0; frame < 2; ++frame) draw();  // the chrome wrap follows the camera
     std::vector<std::uint32_t> picture = lockedPicture();
@@ -82,9 +85,14 @@ TEST_F(HardwareDevice, IsListedAfterTheSoftwareDevicesAsAnRgbHardwareDevice) {
   EXPECT_LE(driver.hardwareVidMemFree, 1u << 30);
 }
 
+// Blending, sorting, culling, wireframe and lighting give the hardware device the very
+// values the RGB device gives.
+INSTANTIATE_TEST_SUITE_P(Hardware, Render, ::testing::Values(&IID_IDirect3DHALDevice));
+
 struct SceneCase {
   const char* name;
   int scene;
+  D3DRMTEXTUREQUALITY quality;
   int maxChannel;   // a channel off by more than this counts as a differing pixel
   double maxShare;  // share of differing pixels allowed
 };
@@ -95,12 +103,14 @@ class HardwareScenes : public HardwareDevice, public ::testing::WithParamInterfa
 // interpolated colours (a step of 1 or 2), where the card puts edge pixels and walks lines
 // (its own sub-pixel grid), and its mip level choice (per 2x2 pixels against ours every
 // eight pixels), which moves texture detail. Seen on Mesa: the cube identical; solids and
-// materials a few percent of pixels off by 1; wraps 0.4% off by more than 2 (at most 8).
-// The shares allow about twice that; a wrong colour, face or texture exceeds them.
+// materials a few percent of pixels off by 1; wraps at each texture quality 0.02% to 0.4%
+// of pixels off by more than 2 (point sampling the most: a sample on a texel border takes
+// the neighbour). The shares allow about twice that; a wrong colour, face, texture or
+// filter exceeds them.
 TEST_P(HardwareScenes, LookLikeTheSoftwareRgbDevice) {
   const SceneCase& c = GetParam();
-  std::vector<std::uint32_t> software = sceneOn(IID_IDirect3DRGBDevice, c.scene);
-  std::vector<std::uint32_t> hardware = sceneOn(IID_IDirect3DHALDevice, c.scene);
+  std::vector<std::uint32_t> software = sceneOn(IID_IDirect3DRGBDevice, c.scene, c.quality);
+  std::vector<std::uint32_t> hardware = sceneOn(IID_IDirect3DHALDevice, c.scene, c.quality);
   ASSERT_EQ(software.size(), hardware.size());
   ASSERT_FALSE(hardware.empty());
   int differing = 0, largest = 0, background = 0;
@@ -124,8 +134,16 @@ TEST_P(HardwareScenes, LookLikeTheSoftwareRgbDevice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Demo, HardwareScenes,
-                         ::testing::Values(SceneCase{"cube", 0, 0, 0.01}, SceneCase{"solids", 1, 2, 0.005},
-                                           SceneCase{"materials", 2, 2, 0.005}, SceneCase{"wraps", 3, 2, 0.01}),
+                         ::testing::Values(SceneCase{"cube", 0, D3DRMTEXTURE_LINEARMIPLINEAR, 0, 0.01},
+                                           SceneCase{"solids", 1, D3DRMTEXTURE_LINEARMIPLINEAR, 2, 0.005},
+                                           SceneCase{"materials", 2, D3DRMTEXTURE_LINEARMIPLINEAR, 2, 0.005},
+                                           SceneCase{"wraps", 3, D3DRMTEXTURE_LINEARMIPLINEAR, 2, 0.01},
+                                           SceneCase{"wraps_nearest", 3, D3DRMTEXTURE_NEAREST, 2, 0.01},
+                                           SceneCase{"wraps_linear", 3, D3DRMTEXTURE_LINEAR, 2, 0.005},
+                                           SceneCase{"wraps_mipnearest", 3, D3DRMTEXTURE_MIPNEAREST, 2, 0.005},
+                                           SceneCase{"wraps_miplinear", 3, D3DRMTEXTURE_MIPLINEAR, 2, 0.005},
+                                           SceneCase{"wraps_linearmipnearest", 3, D3DRMTEXTURE_LINEARMIPNEAREST, 2,
+                                                     0.005}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HardwareDevice, TextDrawnThroughGetDcShowsOverTheFrame) {
@@ -194,15 +212,50 @@ TEST_F(HardwareDevice, LostSurfacesComeBackClearedOnRestore) {
   EXPECT_EQ(lockedPicture()[0], 0x102030u);
 }
 
-TEST_F(HardwareDevice, NoContextAtSetUpIsAFailureAndLeavesNothingBehind) {
+// Each fault at set-up is the result of CreateDeviceFromSurface, which the rendering core
+// logs with its error text; nothing is left half made.
+struct SetUpFault {
+  const char* operation;
+  HRESULT expected;
+};
+
+class HardwareSetUpFaults : public HardwareDevice, public ::testing::WithParamInterface<SetUpFault> {};
+
+TEST_P(HardwareSetUpFaults, FailTheDeviceCreationAndLeaveNothingBehind) {
   setUpDevice(32, IID_IDirect3DRGBDevice);
   const int devices = pt::liveObjects("IDirect3DRMDevice3");
-  pt::failCall("host OpenGL context", 1, E_FAIL);
+  pt::failCall(GetParam().operation, 1, E_FAIL);
   GUID hal = IID_IDirect3DHALDevice;
   Ref<IDirect3DRMDevice3> made;
-  EXPECT_EQ(rm->CreateDeviceFromSurface(&hal, dd.get(), back.get(), 0, made.out()), DDERR_NO3D);
+  EXPECT_EQ(rm->CreateDeviceFromSurface(&hal, dd.get(), back.get(), 0, made.out()), GetParam().expected);
   EXPECT_FALSE(made);
   EXPECT_EQ(pt::liveObjects("IDirect3DRMDevice3"), devices);
+  // The software device still takes the same back buffer.
+  pt::clearFaults();
+  GUID rgb = IID_IDirect3DRGBDevice;
+  EXPECT_EQ(rm->CreateDeviceFromSurface(&rgb, dd.get(), back.get(), 0, made.out()), D3DRM_OK);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, HardwareSetUpFaults,
+                         ::testing::Values(SetUpFault{"host OpenGL context", DDERR_NO3D},
+                                           SetUpFault{"OpenGL shader build", D3DRMERR_BADDEVICE}),
+                         [](const auto& info) {
+                           return std::string(info.param.expected == DDERR_NO3D ? "NoContext" : "ShadersRefused");
+                         });
+
+// A reset context: the card's surfaces are lost for good and say so; nothing crashes.
+TEST_F(HardwareDevice, ALostContextLosesTheSurfacesForGood) {
+  setUpDevice(32, IID_IDirect3DHALDevice);
+  draw();
+  pt::failEveryCall("OpenGL context lost", E_FAIL);
+  EXPECT_EQ(back->IsLost(), DDERR_SURFACELOST);
+  EXPECT_EQ(back->Restore(), DDERR_NO3D);
+  HDC dc = nullptr;
+  EXPECT_EQ(back->GetDC(&dc), DDERR_SURFACELOST);
+  EXPECT_EQ(viewport->Clear(D3DRMCLEAR_ALL), D3DRM_OK);
+  EXPECT_EQ(viewport->Render(scene.get()), D3DRM_OK);
+  pt::clearFaults();
+  EXPECT_EQ(back->IsLost(), DD_OK);
 }
 
 }  // namespace
