@@ -270,7 +270,9 @@ HRESULT Surface::GetDC(HDC* dc) {
   if (lost()) return DDERR_SURFACELOST;
   if (busy()) return DDERR_SURFACEBUSY;
   finishPendingDrawing();
-  dc_ = win32::createPixelDC(pixels());
+  std::function<void(const RECT&)> fetch;
+  if (card_) fetch = [this](const RECT& r) { card_->download(pixels(), rectOf(r)); };
+  dc_ = win32::createPixelDC(pixels(), std::move(fetch));
   if (!dc_) return DDERR_CANTCREATEDC;
   *dc = dc_;
   return DD_OK;
@@ -279,8 +281,7 @@ HRESULT Surface::GetDC(HDC* dc) {
 HRESULT Surface::ReleaseDC(HDC dc) {
   if (!dc_) return DDERR_NODC;
   if (dc != dc_) return DDERR_INVALIDPARAMS;
-  // On the card only what was drawn goes up; the text's cell is drawn whole, so the
-  // frame under it need not come down first.
+  // On the card only what was drawn comes down (before drawing) and goes up again.
   if (card_) card_->upload(pixels(), rectOf(win32::pixelDCDrawn(dc_)));
   win32::destroyPixelDC(dc_);
   dc_ = nullptr;

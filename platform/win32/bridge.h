@@ -2,6 +2,7 @@
 // Internal to platform/: the demo never includes this.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "platform/core/pixels.h"
@@ -45,7 +46,9 @@ HWND windowOfDC(HDC dc);
 
 // A device context drawing into caller-owned pixels (a surface's GetDC). The pixels must
 // outlive the DC. GDI calls (SetTextColor, TextOutA, ...) work on it as on a window DC.
-HDC createPixelDC(const core::PixelBuffer& target);
+// `beforeDrawing`, when given, is called with each rectangle about to be drawn on for the
+// first time in this DC, so that pixels kept elsewhere (on the graphics card) come first.
+HDC createPixelDC(const core::PixelBuffer& target, std::function<void(const RECT&)> beforeDrawing = {});
 // The rectangle holding everything drawn on a pixel DC so far; empty when nothing was.
 RECT pixelDCDrawn(HDC dc);
 void destroyPixelDC(HDC dc);

@@ -1,5 +1,6 @@
 // Device contexts, brushes, fonts and text output over window stores and plain pixels.
 #include <algorithm>
+#include <functional>
 #include <deque>
 #include <memory>
 
@@ -32,6 +33,7 @@ struct DeviceContext {
   HFONT font = nullptr;
   HGDIOBJ brush = reinterpret_cast<HGDIOBJ>(kStockBase + WHITE_BRUSH);
   RECT drawn{};  // pixel DCs: what the drawing calls may have touched
+  std::function<void(const RECT&)> beforeDrawing;  // pixel DCs: fetch what is about to be drawn over
 };
 
 struct FontRecord {
@@ -133,16 +135,30 @@ Canvas clientCanvas(Window* window) {
   return c;
 }
 
-// Pixel DCs keep the union of what was drawn, cut to their pixels.
-void addDrawn(DeviceContext* d, const RECT& r) {
+bool emptyRect(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
+
+// Pixel DCs keep the union of what was drawn, cut to their pixels. Before `r` is drawn,
+// the parts of it not drawn yet are handed to beforeDrawing (at most four bands around
+// the union), so pixels that live elsewhere can be fetched once, never over new drawing.
+void aboutToDraw(DeviceContext* d, const RECT& r) {
   if (!d->pixel) return;
   RECT cut{std::max<LONG>(r.left, 0), std::max<LONG>(r.top, 0), std::min<LONG>(r.right, d->pixels.width),
            std::min<LONG>(r.bottom, d->pixels.height)};
-  if (cut.left >= cut.right || cut.top >= cut.bottom) return;
+  if (emptyRect(cut)) return;
   RECT& u = d->drawn;
-  if (u.left >= u.right || u.top >= u.bottom) {
+  if (emptyRect(u)) {
+    if (d->beforeDrawing) d->beforeDrawing(cut);
     u = cut;
     return;
+  }
+  if (d->beforeDrawing) {
+    const LONG midTop = std::max(cut.top, u.top), midBottom = std::min(cut.bottom, u.bottom);
+    const RECT bands[] = {{cut.left, cut.top, cut.right, std::min(cut.bottom, u.top)},
+                          {cut.left, std::max(cut.top, u.bottom), cut.right, cut.bottom},
+                          {cut.left, midTop, std::min(cut.right, u.left), midBottom},
+                          {std::max(cut.left, u.right), midTop, cut.right, midBottom}};
+    for (const RECT& band : bands)
+      if (!emptyRect(band)) d->beforeDrawing(band);
   }
   u = RECT{std::min(u.left, cut.left), std::min(u.top, cut.top), std::max(u.right, cut.right),
            std::max(u.bottom, cut.bottom)};
@@ -338,11 +354,12 @@ void resetGdi() {
     if (d && !d->pixel && !findWindow(d->window)) d.reset();
 }
 
-HDC createPixelDC(const core::PixelBuffer& target) {
+HDC createPixelDC(const core::PixelBuffer& target, std::function<void(const RECT&)> beforeDrawing) {
   if (!target.pixels || target.width <= 0 || target.height <= 0) return nullptr;
   auto d = std::make_unique<DeviceContext>();
   d->pixel = true;
   d->pixels = target;
+  d->beforeDrawing = std::move(beforeDrawing);
   return newDC(std::move(d));
 }
 
@@ -451,8 +468,8 @@ int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
   bool hollow = false;
   COLORREF color = brushColor(brush, &hollow);
   if (hollow) return 1;
+  aboutToDraw(d, *rect);
   fillRect(canvasOf(dc), *rect, color);
-  addDrawn(d, *rect);
   return 1;
 }
 
@@ -484,10 +501,10 @@ BOOL WINAPI TextOutA(HDC dc, int x, int y, LPCSTR text, int length) {
   DeviceContext* d = dcOf(dc);
   if (!d || length < 0 || (!text && length > 0)) return FALSE;
   std::string_view s(text ? text : "", static_cast<size_t>(length));
-  drawText(canvasOf(dc), d->font, x, y, s, d->text, d->backgroundMode == OPAQUE ? &d->background : nullptr);
   // The text's cell, as GDI's bounds accumulation counts it.
   const SIZE extent = textExtent(d->font, s);
-  addDrawn(d, RECT{x, y, x + extent.cx, y + extent.cy});
+  aboutToDraw(d, RECT{x, y, x + extent.cx, y + extent.cy});
+  drawText(canvasOf(dc), d->font, x, y, s, d->text, d->backgroundMode == OPAQUE ? &d->background : nullptr);
   return TRUE;
 }
 

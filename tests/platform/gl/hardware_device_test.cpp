@@ -146,33 +146,47 @@ INSTANTIATE_TEST_SUITE_P(Demo, HardwareScenes,
                                                      0.005}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(HardwareDevice, TextDrawnThroughGetDcShowsOverTheFrame) {
+// The frame counter's way: text through GetDC on the back buffer. Opaque, its cell is
+// black behind green glyphs; transparent, the frame shows between the glyphs. Either way
+// the rest of the frame is untouched.
+class HardwareText : public HardwareDevice, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HardwareText, DrawnThroughGetDcShowsOverTheFrame) {
   setUpDevice(32, IID_IDirect3DHALDevice);
+  scene->SetSceneBackground(0x00FF00FF);
+  draw();  // read back through Lock: a picture of the frame before lies in memory
   scene->SetSceneBackground(0x00336699);
-  draw();
+  ASSERT_EQ(viewport->Clear(D3DRMCLEAR_ALL), D3DRM_OK);  // as a frame is drawn: no Lock
+  ASSERT_EQ(device->Update(), D3DRM_OK);
   HDC dc = nullptr;
   ASSERT_EQ(back->GetDC(&dc), DD_OK);
+  SetBkMode(dc, GetParam());
   SetBkColor(dc, RGB(0, 0, 0));
   SetTextColor(dc, RGB(0, 255, 0));
-  ASSERT_TRUE(TextOutA(dc, 0, 0, "FPS: 12.34", 10));
+  ASSERT_TRUE(TextOutA(dc, 2, 3, "FPS: 12.34", 10));
   SIZE box{};
   ASSERT_TRUE(GetTextExtentPoint32A(dc, "FPS: 12.34", 10, &box));
   ASSERT_EQ(back->ReleaseDC(dc), DD_OK);
   std::vector<std::uint32_t> picture = lockedPicture();
   ASSERT_EQ(picture.size(), std::size_t(kWidth * kHeight));
-  int green = 0;
+  const std::uint32_t behind = GetParam() == OPAQUE ? 0x000000u : 0x336699u;
+  int glyph = 0, between = 0;
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) {
       const std::uint32_t p = picture[std::size_t(y * kWidth + x)];
-      if (x < box.cx && y < box.cy) {
-        green += (p >> 8 & 255) > 128 && (p >> 16) < 64;
-        ASSERT_EQ(p & 0xFF00FFu, 0u) << "text box at " << x << ", " << y;
+      if (x >= 2 && x < 2 + box.cx && y >= 3 && y < 3 + box.cy) {
+        glyph += p == 0x00FF00u;
+        between += p == behind;
       } else {
         ASSERT_EQ(p, 0x336699u) << "frame changed at " << x << ", " << y;
       }
     }
-  EXPECT_GT(green, 20);
+  EXPECT_GT(glyph, 20);
+  EXPECT_GT(between, box.cx * box.cy / 3);
 }
+
+INSTANTIATE_TEST_SUITE_P(BackgroundModes, HardwareText, ::testing::Values(OPAQUE, TRANSPARENT),
+                         [](const auto& info) { return std::string(info.param == OPAQUE ? "Opaque" : "Transparent"); });
 
 TEST_F(HardwareDevice, LockReadsAndWritesThePictureOnTheCard) {
   setUpDevice(32, IID_IDirect3DHALDevice);
