@@ -43,18 +43,36 @@ Rect displayBounds(int display);
 
 // ---- windows ---------------------------------------------------------------------------
 
+// What a window manager offers on a framed window besides moving it.
+struct FrameHints {
+  bool dialog = false;  // the window type of a dialog
+  bool resizable = false;
+  bool minimizeBox = false;
+  bool maximizeBox = false;
+  bool closeBox = false;  // with the window menu
+};
 struct WindowDesc {
   std::string titleUtf8;
   int x = 0, y = 0;  // top-left of the client area, screen coordinates
   int width = 1, height = 1;  // client size
-  bool framed = false;  // native decorations
-  bool resizable = false;
+  bool framed = false;  // native decorations, by a window manager if one runs
+  FrameHints frame;
 };
-int createWindow(const WindowDesc& desc);  // 0 on failure
+// 0 on failure. A framed window is created hidden where desc says; setClientRect then
+// places it by its frameInsets.
+int createWindow(const WindowDesc& desc);
+// The window manager's frame round a framed window, pixels a side: asked for before the
+// window is first shown, as the manager reports it afterwards; none without a manager.
+struct Insets {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const Insets&) const = default;
+};
+Insets frameInsets(int window);
 void destroyWindow(int window);
 void showWindow(int window, bool show);
 void raiseWindow(int window);
 void setTitle(int window, const std::string& titleUtf8);
+// Places the client area; the window manager's frame goes round it.
 void setClientRect(int window, int x, int y, int width, int height);
 void minimizeWindow(int window);
 void restoreWindow(int window);

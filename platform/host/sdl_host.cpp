@@ -8,6 +8,7 @@
 
 #include "platform/host/host.h"
 #include "platform/host/sdl_window.h"
+#include "platform/host/x11_frame.h"
 
 #include <cstdlib>
 
@@ -24,6 +25,7 @@ struct State {
   bool started = false;
   bool available = false;
   std::map<int, SDL_Window*> windows;  // by SDL window id
+  std::map<int, Insets> requestedInsets;  // frames asked for, until SDL reads them itself
   std::deque<Event> scripted;
   Warp warp;
 };
@@ -111,7 +113,7 @@ int createWindow(const WindowDesc& desc) {
   if (!start()) return 0;
   Uint32 flags = SDL_WINDOW_HIDDEN;
   if (!desc.framed) flags |= SDL_WINDOW_BORDERLESS;
-  if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (desc.frame.resizable) flags |= SDL_WINDOW_RESIZABLE;
   // Any window may be shown by the hardware device, so each can take the context.
   if (glInfo().available) flags |= SDL_WINDOW_OPENGL;
   SDL_Window* w = SDL_CreateWindow(desc.titleUtf8.c_str(), desc.x, desc.y, std::max(1, desc.width),
@@ -122,7 +124,36 @@ int createWindow(const WindowDesc& desc) {
   }
   int id = static_cast<int>(SDL_GetWindowID(w));
   state().windows[id] = w;
+  if (desc.framed) {
+    state().requestedInsets[id] = x11::requestFrameExtents(w);
+  }
   return id;
+}
+
+namespace {
+
+// Until SDL has read the manager's frame of a window, the one asked for stands in.
+const Insets* requestedInsets(int window, SDL_Window* w) {
+  auto& requested = state().requestedInsets;
+  auto it = requested.find(window);
+  if (it == requested.end()) return nullptr;
+  Insets read;
+  if (SDL_GetWindowBordersSize(w, &read.top, &read.left, &read.bottom, &read.right) == 0 && !(read == Insets{})) {
+    requested.erase(it);
+    return nullptr;
+  }
+  return &it->second;
+}
+
+}  // namespace
+
+Insets frameInsets(int window) {
+  SDL_Window* w = sdlWindowOf(window);
+  if (!w) return {};
+  if (const Insets* requested = requestedInsets(window, w)) return *requested;
+  Insets in;
+  if (SDL_GetWindowBordersSize(w, &in.top, &in.left, &in.bottom, &in.right) != 0) return {};
+  return in;
 }
 
 void destroyWindow(int window) {
@@ -130,6 +161,7 @@ void destroyWindow(int window) {
     glForgetWindow(window);
     SDL_DestroyWindow(w);
     state().windows.erase(window);
+    state().requestedInsets.erase(window);
   }
 }
 
@@ -147,6 +179,12 @@ void setTitle(int window, const std::string& titleUtf8) {
 
 void setClientRect(int window, int x, int y, int width, int height) {
   if (SDL_Window* w = sdlWindowOf(window)) {
+    // SDL places the frame by the borders it has read; before mapping it has read none,
+    // and a manager places the frame where the window was put.
+    if (const Insets* requested = requestedInsets(window, w)) {
+      x -= requested->left;
+      y -= requested->top;
+    }
     SDL_SetWindowPosition(w, x, y);
     SDL_SetWindowSize(w, std::max(1, width), std::max(1, height));
   }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,12 @@ struct ScriptedDisplay {
 };
 void scriptDisplays(std::vector<ScriptedDisplay> displays);
 void clearScriptedDisplays();
+
+// A window manager's frames round captioned windows instead of the host's (none when no
+// manager runs, as headless): the classic ones of the style (4 px sizing border or 3 px
+// dialog frame and a 19 px caption), or any by style. Cleared by resetWindowSystem.
+void scriptClassicFrames();
+void scriptFrames(std::function<RECT(DWORD style, DWORD exStyle)> frames);
 
 // Destroys every window, empties the queue and the scripted input, forgets focus,
 // activation, capture, key state and cursor counter, unregisters the program's classes,

@@ -235,11 +235,10 @@ void handleHostEvent(const host::Event& e) {
       break;
     case EventType::Resized:
       if (top->fullScreen || top->minimized) break;
-      if (e.width == top->clientWidth() && e.height == top->clientHeight()) break;
       moveTopLevelFromHost(top, top->client.left, top->client.top, e.width, e.height);
       break;
     case EventType::Moved:
-      if (top->fullScreen || (e.x == top->client.left && e.y == top->client.top)) break;
+      if (top->fullScreen) break;
       moveTopLevelFromHost(top, e.x, e.y, top->clientWidth(), top->clientHeight());
       break;
     case EventType::Minimized:

@@ -171,8 +171,12 @@ bool writePng(const std::string& path, const Picture& picture) {
 std::vector<MessageBoxRecord> messageBoxes() { return win32::messageBoxLog(); }
 void clearMessageBoxes() { win32::messageBoxLog().clear(); }
 
+void scriptClassicFrames() { win32::scriptedFrames() = win32::frameInsets; }
+void scriptFrames(std::function<RECT(DWORD, DWORD)> frames) { win32::scriptedFrames() = std::move(frames); }
+
 void resetWindowSystem() {
   host::clearScriptedEvents();
+  win32::scriptedFrames() = nullptr;
   win32::resetWindows();
   win32::resetQueue();
   win32::resetInput();

@@ -63,7 +63,15 @@ ATOM addClass(const WNDCLASSA* wc, bool system) {
   return static_cast<ATOM>(0xC000 + table().classes.size());
 }
 
-// Non-client insets (left, top, right, bottom) of a top-level window by its style.
+}  // namespace
+
+FrameScript& scriptedFrames() {
+  static FrameScript* frames = new FrameScript;
+  return *frames;
+}
+
+// Non-client insets (left, top, right, bottom) of a window by its style, as the system
+// draws them with its classic metrics.
 RECT frameInsets(DWORD style, DWORD exStyle) {
   if (style & WS_CHILD) {
     if (exStyle & WS_EX_CLIENTEDGE) return {2, 2, 2, 2};
@@ -78,8 +86,27 @@ RECT frameInsets(DWORD style, DWORD exStyle) {
   return {0, 0, 0, 0};
 }
 
+namespace {
+
+RECT insetsOf(const Window* w) {
+  if (w->fullScreen) return RECT{0, 0, 0, 0};
+  return w->nativeFrame ? w->hostInsets : frameInsets(w->style, w->exStyle);
+}
+
+// The host's frame round a natively framed window; true when it changed.
+bool takeHostInsets(Window* w) {
+  if (!w->nativeFrame || !w->hostWindow) return false;
+  host::Insets in = host::frameInsets(w->hostWindow);
+  RECT next = scriptedFrames() ? scriptedFrames()(w->style, w->exStyle) : RECT{in.left, in.top, in.right, in.bottom};
+  if (next.left == w->hostInsets.left && next.top == w->hostInsets.top && next.right == w->hostInsets.right &&
+      next.bottom == w->hostInsets.bottom)
+    return false;
+  w->hostInsets = next;
+  return true;
+}
+
 RECT clientFromFrame(const Window* w, RECT frame) {
-  RECT in = w->fullScreen ? RECT{0, 0, 0, 0} : frameInsets(w->style, w->exStyle);
+  RECT in = insetsOf(w);
   RECT c{frame.left + in.left, frame.top + in.top, frame.right - in.right, frame.bottom - in.bottom};
   if (c.right < c.left) c.right = c.left;
   if (c.bottom < c.top) c.bottom = c.top;
@@ -324,7 +351,11 @@ void moveFrame(Window* w, RECT frame, UINT flags, bool fromHost) {
 }  // namespace
 
 void moveTopLevelFromHost(Window* w, int clientX, int clientY, int width, int height) {
-  RECT in = frameInsets(w->style, w->exStyle);
+  bool insetsChanged = takeHostInsets(w);
+  if (!insetsChanged && clientX == w->client.left && clientY == w->client.top && width == w->clientWidth() &&
+      height == w->clientHeight())
+    return;
+  RECT in = insetsOf(w);
   RECT frame{clientX - in.left, clientY - in.top, clientX + width + in.right, clientY + height + in.bottom};
   moveFrame(w, frame, SWP_NOZORDER | SWP_NOACTIVATE, true);
 }
@@ -425,6 +456,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
   w->proc = cls->proc;
   w->style = style & ~WS_VISIBLE;
   w->exStyle = exStyle;
+  w->nativeFrame = !(style & WS_CHILD) && frameInsets(style, exStyle).top > 4;
   if (style & WS_CHILD) {
     w->parent = parent;
     w->id = static_cast<int>(reinterpret_cast<std::intptr_t>(menu));
@@ -440,13 +472,23 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
   if (!w->isChild()) {
     host::WindowDesc desc;
     desc.titleUtf8 = windowName ? cp1251::toUtf8(windowName) : std::string();
+    desc.framed = w->nativeFrame;
+    desc.frame.dialog = (exStyle & WS_EX_DLGMODALFRAME) != 0;
+    desc.frame.resizable = (style & WS_THICKFRAME) != 0;
+    desc.frame.minimizeBox = (style & WS_SYSMENU) && (style & WS_MINIMIZEBOX);
+    desc.frame.maximizeBox = (style & WS_SYSMENU) && (style & WS_MAXIMIZEBOX);
+    desc.frame.closeBox = (style & WS_SYSMENU) != 0;
     desc.x = w->client.left;
     desc.y = w->client.top;
     desc.width = w->clientWidth();
     desc.height = w->clientHeight();
-    desc.framed = frameInsets(style, exStyle).top > 4;
-    desc.resizable = (style & WS_THICKFRAME) != 0;
     w->hostWindow = host::createWindow(desc);
+    if (w->nativeFrame) {
+      // The frame is the window manager's: the client is what lies inside it.
+      takeHostInsets(w);
+      w->client = clientFromFrame(w, w->frame);
+      host::setClientRect(w->hostWindow, w->client.left, w->client.top, w->clientWidth(), w->clientHeight());
+    }
     resizeStore(w);
 
     MINMAXINFO info{};

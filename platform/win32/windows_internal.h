@@ -72,6 +72,8 @@ struct Window {
   bool maximized = false;
   bool fullScreen = false;
   RECT windowedFrame{};  // the frame to go back to when full screen ends
+  bool nativeFrame = false;  // captioned: the host (a window manager) draws the frame
+  RECT hostInsets{};         // that frame's width a side, as the host reports it
 
   bool destroying = false;   // DestroyWindow has begun
   bool destroySent = false;  // WM_DESTROY has been sent
@@ -101,6 +103,14 @@ POINT storeOrigin(const Window* window);
 RECT storeClip(const Window* window);
 // Screen position of the client area's top-left corner.
 POINT clientOriginOnScreen(const Window* window);
+
+// Insets (left, top, right, bottom) by style with the classic metrics: 4 px sizing border
+// or 3 px dialog frame, caption 19 px.
+RECT frameInsets(DWORD style, DWORD exStyle);
+// A test's stand-in for the window manager's frames round captioned windows; empty: the
+// host's (none without a manager).
+using FrameScript = std::function<RECT(DWORD style, DWORD exStyle)>;
+FrameScript& scriptedFrames();
 
 // Registers a class of the platform's own (dialog, button, ...). Returns false if taken.
 bool registerSystemClass(const WNDCLASSA& windowClass);
@@ -173,6 +183,7 @@ void deactivateApp();
 // ---- geometry and state changes that come from the host -----------------------------------
 
 Window* windowOfHost(int hostWindow);
+// The host moved or sized the client area, or its frame round it changed.
 void moveTopLevelFromHost(Window* window, int clientX, int clientY, int width, int height);
 void setMinimized(Window* window, bool minimized);
 // Full screen: the window covers the screen at 0, 0 with a width x height client area and

@@ -131,6 +131,8 @@ class WindowSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::testing::resetWindowSystem();
+    // A window manager framing captioned windows as the classic metrics do.
+    platform::testing::scriptClassicFrames();
     trace().clear();
     hook() = nullptr;
     recording() = true;

@@ -1,0 +1,96 @@
+// What SDL has no call for on X: the frame extents a window manager will give a window,
+// asked for before it is mapped.
+#include "platform/host/x11_frame.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace host::x11 {
+namespace {
+
+struct XWindow {
+  Display* display = nullptr;
+  ::Window window = 0;
+};
+
+XWindow xWindowOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+  return XWindow{info.info.x11.display, info.info.x11.window};
+}
+
+bool windowManagerRunning(Display* display) {
+  Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                  &count, &after, &data) == Success &&
+               count == 1;
+  if (data) XFree(data);
+  return found;
+}
+
+bool readExtents(const XWindow& x, Atom extents, Insets* out) {
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  bool found = XGetWindowProperty(x.display, x.window, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                                  &after, &data) == Success &&
+               format == 32 && count == 4;
+  if (found) {
+    auto* v = reinterpret_cast<long*>(data);
+    *out = Insets{static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]), static_cast<int>(v[3])};
+  }
+  if (data) XFree(data);
+  return found;
+}
+
+struct Awaited {
+  ::Window window;
+  Atom property;
+  bool seen;
+};
+
+// Looks at the queue without taking anything from it: SDL reads these events too.
+Bool notesExtents(Display*, XEvent* event, XPointer arg) {
+  auto* awaited = reinterpret_cast<Awaited*>(arg);
+  if (event->type == PropertyNotify && event->xproperty.window == awaited->window &&
+      event->xproperty.atom == awaited->property)
+    awaited->seen = true;
+  return False;
+}
+
+}  // namespace
+
+Insets requestFrameExtents(SDL_Window* window) {
+  XWindow x = xWindowOf(window);
+  if (!x.display || !windowManagerRunning(x.display)) return {};
+  Atom extents = XInternAtom(x.display, "_NET_FRAME_EXTENTS", False);
+  XEvent request{};
+  request.xclient.type = ClientMessage;
+  request.xclient.window = x.window;
+  request.xclient.message_type = XInternAtom(x.display, "_NET_REQUEST_FRAME_EXTENTS", False);
+  request.xclient.format = 32;
+  XSendEvent(x.display, DefaultRootWindow(x.display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &request);
+  XFlush(x.display);
+  // A manager that supports the request answers at once; one that does not leaves the
+  // window without extents until it is mapped.
+  Awaited awaited{x.window, extents, false};
+  for (int waited = 0; waited < 200 && !awaited.seen; waited += 5) {
+    XEvent ignored;
+    XSync(x.display, False);
+    XCheckIfEvent(x.display, &ignored, notesExtents, reinterpret_cast<XPointer>(&awaited));
+    if (!awaited.seen) SDL_Delay(5);
+  }
+  Insets insets;
+  readExtents(x, extents, &insets);
+  return insets;
+}
+
+}  // namespace host::x11
