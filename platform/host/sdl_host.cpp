@@ -125,6 +125,10 @@ int createWindow(const WindowDesc& desc) {
   int id = static_cast<int>(SDL_GetWindowID(w));
   state().windows[id] = w;
   if (desc.framed) {
+    // Its surface first: SDL may make the OS window anew for it, and the hints belong on
+    // the one the window manager will see.
+    SDL_GetWindowSurface(w);
+    x11::setFrameHints(w, desc.frame);
     state().requestedInsets[id] = x11::requestFrameExtents(w);
   }
   return id;

@@ -1,5 +1,5 @@
-// What SDL has no call for on X: the frame extents a window manager will give a window,
-// asked for before it is mapped.
+// What a window manager reads from an X window and SDL has no call for: the window type,
+// the decorations and functions offered, and the frame extents asked for before mapping.
 #include "platform/host/x11_frame.h"
 
 #include <SDL_syswm.h>
@@ -20,6 +20,13 @@ XWindow xWindowOf(SDL_Window* window) {
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
   return XWindow{info.info.x11.display, info.info.x11.window};
 }
+
+// _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
+constexpr unsigned long kHintFunctions = 1, kHintDecorations = 2;
+constexpr unsigned long kFunctionResize = 2, kFunctionMove = 4, kFunctionMinimize = 8, kFunctionMaximize = 16,
+                        kFunctionClose = 32;
+constexpr unsigned long kDecorBorder = 2, kDecorResizeHandle = 4, kDecorTitle = 8, kDecorMenu = 16,
+                        kDecorMinimize = 32, kDecorMaximize = 64;
 
 bool windowManagerRunning(Display* display) {
   Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
@@ -66,6 +73,40 @@ Bool notesExtents(Display*, XEvent* event, XPointer arg) {
 }
 
 }  // namespace
+
+void setFrameHints(SDL_Window* window, const FrameHints& hints) {
+  XWindow x = xWindowOf(window);
+  if (!x.display) return;
+  unsigned long functions = kFunctionMove, decorations = kDecorBorder | kDecorTitle;
+  if (hints.resizable) {
+    functions |= kFunctionResize;
+    decorations |= kDecorResizeHandle;
+  }
+  if (hints.minimizeBox) {
+    functions |= kFunctionMinimize;
+    decorations |= kDecorMinimize;
+  }
+  if (hints.maximizeBox) {
+    functions |= kFunctionMaximize;
+    decorations |= kDecorMaximize;
+  }
+  if (hints.closeBox) {
+    functions |= kFunctionClose;
+    decorations |= kDecorMenu;
+  }
+  long motif[5] = {static_cast<long>(kHintFunctions | kHintDecorations), static_cast<long>(functions),
+                   static_cast<long>(decorations), 0, 0};
+  Atom motifAtom = XInternAtom(x.display, "_MOTIF_WM_HINTS", False);
+  XChangeProperty(x.display, x.window, motifAtom, motifAtom, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(motif), 5);
+  if (hints.dialog) {
+    Atom type = XInternAtom(x.display, "_NET_WM_WINDOW_TYPE", False);
+    Atom dialog = XInternAtom(x.display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    XChangeProperty(x.display, x.window, type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&dialog),
+                    1);
+  }
+  XFlush(x.display);
+}
 
 Insets requestFrameExtents(SDL_Window* window) {
   XWindow x = xWindowOf(window);

@@ -1,4 +1,4 @@
-// Window-manager facts of X windows, for sdl_host.cpp. Does nothing off X11.
+// Window-manager hints of X windows, for sdl_host.cpp. Does nothing off X11.
 #pragma once
 
 #include <SDL.h>
@@ -7,6 +7,9 @@
 
 namespace host::x11 {
 
+// A dialog type and the decorations and functions offered; moving and a title and border
+// are always offered.
+void setFrameHints(SDL_Window* window, const FrameHints& hints);
 // The frame a window manager will put round the window, asked for before it is mapped;
 // none without a window manager, or when it does not answer.
 Insets requestFrameExtents(SDL_Window* window);

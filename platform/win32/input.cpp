@@ -242,6 +242,12 @@ void handleHostEvent(const host::Event& e) {
       moveTopLevelFromHost(top, e.x, e.y, top->clientWidth(), top->clientHeight());
       break;
     case EventType::Minimized:
+      // A window manager may offer to minimise a window without a minimise box (a dialog);
+      // with no task bar to bring it back from, it stays where it is.
+      if (!(top->style & WS_MINIMIZEBOX) && top->hostWindow) {
+        host::restoreWindow(top->hostWindow);
+        break;
+      }
       setMinimized(top, true);
       break;
     case EventType::Restored:

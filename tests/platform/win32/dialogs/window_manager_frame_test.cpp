@@ -96,6 +96,33 @@ TEST_P(ManagerFrameOfAMainWindow, FollowsTheManagersChanges) {
   EXPECT_EQ(clientOrigin(window).x, origin.x);
 }
 
+// A manager may offer to minimise a dialog, which has no minimise box; with no task bar to
+// bring it back from, it stays. A window with the box is minimised.
+TEST_P(ManagerFrame, OnlyAWindowWithAMinimiseBoxIsMinimised) {
+  HWND dialog = open();
+  RECT before;
+  GetClientRect(dialog, &before);
+  platform::testing::postMinimize(dialog);
+  pump(dialog);
+  RECT after;
+  GetClientRect(dialog, &after);
+  EXPECT_EQ(after.right, before.right);
+  EXPECT_EQ(after.bottom, before.bottom);
+  EXPECT_TRUE(IsWindowVisible(dialog));
+
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "Minimisable";
+  RegisterClassA(&wc);
+  HWND window = CreateWindowExA(0, "Minimisable", "", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr, nullptr,
+                                nullptr);
+  ShowWindow(window, SW_SHOW);
+  platform::testing::postMinimize(window);
+  pump(window);
+  GetClientRect(window, &after);
+  EXPECT_EQ(after.right, 0);
+}
+
 const FrameCase kFrames[] = {
     {"NoManager", false, {0, 0, 0, 0}},
     {"ThinFrame", true, {1, 20, 1, 1}},
