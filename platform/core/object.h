@@ -3,7 +3,12 @@
 // An implementation class derives from its interface(s) and from RefCounted, and forwards
 // AddRef/Release to addRef/release; one override serves every interface it derives from.
 // The live count of its kind goes up at construction and down at destruction, and the
-// journal records both.
+// journal records both. What an object keeps alive it holds in a Ref:
+//
+//   Ref<Surface> depth_;                      // released when the holder goes
+//   depth_ = Ref<Surface>(z);                 // takes a reference on z
+//   chain_ = Ref<Surface>::adopt(made);       // takes over the creator's reference
+//   dd->CreateSurface(&desc, held.out(), nullptr);   // a call that hands one out
 #pragma once
 
 #include <utility>
@@ -64,6 +69,12 @@ class Ref {
   void reset() {
     if (T* p = std::exchange(p_, nullptr)) p->Release();
   }
+  // Lets go of what it holds and lends its slot to a call that hands out a reference.
+  T** out() {
+    reset();
+    return &p_;
+  }
+  void** outVoid() { return reinterpret_cast<void**>(out()); }
   T* get() const { return p_; }
   T* operator->() const { return p_; }
   T& operator*() const { return *p_; }
