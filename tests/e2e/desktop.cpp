@@ -199,6 +199,23 @@ bool Program::waitForNoWindow(const std::string& text, std::chrono::milliseconds
   return true;
 }
 
+Screen Program::waitForScreen(const std::function<bool(const Screen&)>& wanted,
+                              std::chrono::milliseconds timeout) const {
+  Screen shot;
+  waitUntil([&] { return wanted(shot = screenshot()); }, timeout);
+  return shot;
+}
+
+Screen Program::waitForChange(const Screen& before, int pixels, std::chrono::milliseconds timeout) const {
+  return waitForScreen([&](const Screen& s) { return difference(s, before) > pixels; }, timeout);
+}
+
+bool Program::waitForMapState(const std::string& id, const std::string& state,
+                              std::chrono::milliseconds timeout) const {
+  return waitUntil([&] { return server_.run("xwininfo -id " + id).find("Map State: " + state) != std::string::npos; },
+                   timeout);
+}
+
 void Program::signal(int number) const {
   if (pid_ > 0 && !exitCode_) kill(pid_, number);
 }
@@ -260,15 +277,20 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 
 std::optional<WindowInfo> waitUntilPainted(const Program& program, const std::string& title, std::uint32_t colour,
                                          std::chrono::milliseconds timeout) {
+  // The list is read again each time: a window can be replaced under the same title
+  // before it is shown.
   std::optional<WindowInfo> window;
   bool painted = waitUntil(
       [&] {
-        auto found = program.windows(title);
-        if (found.empty()) return false;
-        window = found.front();
+        unsigned long focus = std::strtoul(program.server().run("xdotool getwindowfocus").c_str(), nullptr, 10);
         Screen shot = program.screenshot();
-        return countNear(shot, colour, window->x, window->y, window->x + window->width,
-                           window->y + window->height) > window->width * window->height / 2;
+        for (const WindowInfo& w : program.windows(title))
+          if (std::stoul(w.id, nullptr, 16) == focus &&
+              countNear(shot, colour, w.x, w.y, w.x + w.width, w.y + w.height) > w.width * w.height / 2) {
+            window = w;
+            return true;
+          }
+        return false;
       },
       timeout);
   return painted ? window : std::nullopt;

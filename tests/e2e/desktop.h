@@ -65,6 +65,7 @@ class Program {
   Program& operator=(const Program&) = delete;
 
   const std::filesystem::path& folder() const { return folder_; }
+  const XServer& server() const { return server_; }
   // The program, or the program run by `wrapper` (e.g. valgrind and its options).
   void start(const std::vector<std::string>& wrapper = {});
   bool running();
@@ -77,6 +78,16 @@ class Program {
   std::vector<WindowInfo> windows(const std::string& text) const;
   std::optional<WindowInfo> waitForWindow(const std::string& text, std::chrono::milliseconds timeout) const;
   bool waitForNoWindow(const std::string& text, std::chrono::milliseconds timeout) const;
+
+  // Screenshots until one shows what `wanted` looks for; that one, or the last taken when
+  // the time ran out, so the caller's checks say what is missing. A loaded machine makes
+  // the wait longer, never the test wrong.
+  Screen waitForScreen(const std::function<bool(const Screen&)>& wanted, std::chrono::milliseconds timeout) const;
+  // A screenshot that differs from `before` in more than `pixels` pixels (so one new frame
+  // at least), or the last one taken.
+  Screen waitForChange(const Screen& before, int pixels, std::chrono::milliseconds timeout) const;
+  // Whether the window reached that map state ("IsViewable", "IsUnMapped") in time.
+  bool waitForMapState(const std::string& id, const std::string& state, std::chrono::milliseconds timeout) const;
 
   // Sends a signal to the running program (SIGTERM, SIGINT...).
   void signal(int number) const;
@@ -103,7 +114,8 @@ int difference(const Screen& a, const Screen& b);
 bool showsFrameCounter(const Screen& s, int x0, int y0);
 // Asks `done` again and again until it holds (true) or the time is up (false).
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
-// A window with that title showing `colour` over half its area: mapped is not yet painted.
+// A window with that title showing `colour` over half its area and holding the keyboard
+// focus: mapped is not yet painted, and keys sent before the focus arrives go astray.
 std::optional<WindowInfo> waitUntilPainted(const Program& program, const std::string& title, std::uint32_t colour,
                                          std::chrono::milliseconds timeout);
 

@@ -2,8 +2,8 @@
 // screen read back, then the exit code, rm.ini and debug.lst checked.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <thread>
+#include <utility>
 
 #include "platform/cp1251.h"
 #include "tests/e2e/desktop.h"
@@ -17,38 +17,15 @@ const std::string kDialogTitle = "Настройка RM";
 const std::string kMainTitle = "Lumivex";
 const std::string kErrorTitle = "Ошибка";
 
-int countColour(const e2e::Screen& s, std::uint32_t colour, int x0, int y0, int x1, int y1, int tolerance = 0) {
-  int n = 0;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) {
-      std::uint32_t c = s.at(x, y);
-      int dr = std::abs(int(c >> 16) - int(colour >> 16));
-      int dg = std::abs(int((c >> 8) & 255) - int((colour >> 8) & 255));
-      int db = std::abs(int(c & 255) - int(colour & 255));
-      if (std::max({dr, dg, db}) <= tolerance) ++n;
-    }
-  return n;
-}
-
+using e2e::countNear;
 using e2e::difference;
 using e2e::showsFrameCounter;
 
-// Waits for a window with that title to show `colour` over half its area: mapped is not
-// yet painted, and keys sent before the first paint can reach a window not yet focused.
-std::optional<e2e::WindowInfo> waitForPainted(const e2e::Program& program, const std::string& title,
-                                              std::uint32_t colour, std::chrono::seconds timeout = 20s) {
-  auto window = program.waitForWindow(title, timeout);
-  if (!window) return std::nullopt;
-  for (auto end = std::chrono::steady_clock::now() + timeout; std::chrono::steady_clock::now() < end;) {
-    e2e::Screen shot = program.screenshot();
-    if (countColour(shot, colour, window->x, window->y, window->x + window->width, window->y + window->height) >
-        window->width * window->height / 2) {
-      std::this_thread::sleep_for(300ms);
-      return window;
-    }
-    std::this_thread::sleep_for(100ms);
-  }
-  return std::nullopt;
+// A rendered frame: the background over 1/`share` of the screen.
+auto showsScene(int share) {
+  return [share](const e2e::Screen& s) {
+    return countNear(s, kBackground, 0, 0, s.width, s.height, 2) > s.width * s.height / share;
+  };
 }
 
 constexpr std::uint32_t kFace = 0xD4D0C8;
@@ -69,12 +46,12 @@ class ProgramFlow : public ::testing::Test {
 TEST_F(ProgramFlow, FirstRunLaunchesFullScreenAndRunsEveryScene) {
   e2e::Program program(server);
   program.start();
-  auto dialog = waitForPainted(program, kDialogTitle, kFace);
+  auto dialog = e2e::waitUntilPainted(program, kDialogTitle, kFace, 20s);
   ASSERT_TRUE(dialog) << "no setup dialog";
   e2e::Screen dialogShot = program.screenshot();
   keep(dialogShot, "dialog");
   // The dialog's face colour fills most of it.
-  EXPECT_GT(countColour(dialogShot, kFace, dialog->x, dialog->y, dialog->x + dialog->width,
+  EXPECT_GT(countNear(dialogShot, kFace, dialog->x, dialog->y, dialog->x + dialog->width,
                         dialog->y + dialog->height),
             dialog->width * dialog->height / 3);
 
@@ -82,19 +59,19 @@ TEST_F(ProgramFlow, FirstRunLaunchesFullScreenAndRunsEveryScene) {
   auto main = program.waitForWindow(kMainTitle, 20s);
   ASSERT_TRUE(main) << "no main window";
   ASSERT_TRUE(program.waitForNoWindow(kDialogTitle, 5s));
-  std::this_thread::sleep_for(1500ms);
 
-  e2e::Screen cube = program.screenshot();
+  e2e::Screen cube =
+      program.waitForScreen([](const e2e::Screen& s) { return showsScene(2)(s) && showsFrameCounter(s, 0, 0); }, 20s);
   keep(cube, "scene0");
-  EXPECT_GT(countColour(cube, kBackground, 0, 0, 1024, 768, 2), 1024 * 768 / 2) << "background colour";
-  EXPECT_GT(countColour(cube, 0xFFFFFF, 312, 184, 712, 584, 30), 200) << "white wireframe";
+  EXPECT_GT(countNear(cube, kBackground, 0, 0, 1024, 768, 2), 1024 * 768 / 2) << "background colour";
+  EXPECT_GT(countNear(cube, 0xFFFFFF, 312, 184, 712, 584, 30), 200) << "white wireframe";
   EXPECT_TRUE(showsFrameCounter(cube, 0, 0));
 
   e2e::Screen previous = cube;
   for (const char* key : {"2", "3", "4"}) {
     program.key(key);
-    std::this_thread::sleep_for(1000ms);
-    e2e::Screen scene = program.screenshot();
+    e2e::Screen scene = program.waitForScreen(
+        [&](const e2e::Screen& s) { return difference(s, previous) > 5000 && showsFrameCounter(s, 0, 0); }, 20s);
     keep(scene, std::string("scene") + key);
     EXPECT_GT(difference(scene, previous), 5000) << "key " << key << " changed nothing";
     EXPECT_TRUE(showsFrameCounter(scene, 0, 0));
@@ -102,37 +79,32 @@ TEST_F(ProgramFlow, FirstRunLaunchesFullScreenAndRunsEveryScene) {
   }
 
   // Camera: each motion key and the mouse change the picture; R brings it back.
+  // Each key is held until the picture shows its effect.
   program.key("1");
-  std::this_thread::sleep_for(800ms);
-  e2e::Screen home = program.screenshot();
+  e2e::Screen home = program.waitForChange(previous, 5000, 20s);
   for (const char* key : {"Up", "Down", "Left", "Right", "q", "a"}) {
     program.keyDown(key);
-    std::this_thread::sleep_for(300ms);
+    e2e::Screen moved = program.waitForChange(home, 500, 10s);
     program.keyUp(key);
-    std::this_thread::sleep_for(300ms);
-    e2e::Screen moved = program.screenshot();
     EXPECT_GT(difference(moved, home), 500) << key << " did not move the camera";
     program.keyDown("r");
-    std::this_thread::sleep_for(300ms);
+    home = program.waitForChange(moved, 500, 10s);
     program.keyUp("r");
-    std::this_thread::sleep_for(300ms);
-    home = program.screenshot();
   }
   program.moveMouse(600, 400);
-  std::this_thread::sleep_for(300ms);
   program.moveMouse(700, 420);
-  std::this_thread::sleep_for(500ms);
-  EXPECT_GT(difference(program.screenshot(), home), 500) << "mouse did not turn the camera";
+  EXPECT_GT(difference(program.waitForChange(home, 500, 10s), home), 500) << "mouse did not turn the camera";
 
-  // Pause freezes the picture, frame counter included; another key resumes.
+  // Pause freezes the picture, frame counter included; another key resumes. Stillness is
+  // what is checked, so that one check watches for a while.
   program.key("Pause");
-  std::this_thread::sleep_for(500ms);
-  e2e::Screen paused = program.screenshot();
+  e2e::Screen before = program.screenshot();
+  e2e::Screen paused = program.waitForScreen(
+      [&](const e2e::Screen& s) { return difference(s, std::exchange(before, s)) == 0; }, 10s);
   std::this_thread::sleep_for(1500ms);
   EXPECT_EQ(difference(program.screenshot(), paused), 0) << "picture moved while paused";
   program.key("Left");
-  std::this_thread::sleep_for(1500ms);
-  EXPECT_GT(difference(program.screenshot(), paused), 0) << "did not resume";
+  EXPECT_GT(difference(program.waitForChange(paused, 0, 10s), paused), 0) << "did not resume";
 
   program.key("Escape");
   auto code = program.waitForExit(20s);
@@ -147,38 +119,44 @@ TEST_F(ProgramFlow, FirstRunLaunchesFullScreenAndRunsEveryScene) {
 TEST_F(ProgramFlow, WindowedRunsInAFramedWindowAsLargeAsTheDesktop) {
   e2e::Program program(server);
   program.start();
-  ASSERT_TRUE(waitForPainted(program, kDialogTitle, kFace));
+  ASSERT_TRUE(e2e::waitUntilPainted(program, kDialogTitle, kFace, 20s));
   program.key("Up");    // "Оконный", clicked as the focus arrives
   program.key("Down");  // back to "Запуск"
   program.key("Return");
   auto main = program.waitForWindow(kMainTitle, 20s);
   ASSERT_TRUE(main);
-  std::this_thread::sleep_for(1500ms);
-  e2e::Screen shot = program.screenshot();
+  e2e::Screen shot = program.waitForScreen(showsScene(3), 20s);
   keep(shot, "windowed");
   EXPECT_GE(main->width, 1024 - 8);
   EXPECT_GE(main->height, 768 - 40);
-  EXPECT_GT(countColour(shot, kBackground, 0, 0, 1024, 768, 2), 1024 * 768 / 3);
+  EXPECT_GT(countNear(shot, kBackground, 0, 0, 1024, 768, 2), 1024 * 768 / 3);
 
   // A resize keeps rendering, at the new size.
   server.run("xdotool windowsize " + main->id + " 640 480");
-  std::this_thread::sleep_for(1500ms);
-  e2e::Screen small = program.screenshot();
+  std::optional<e2e::WindowInfo> resized;
+  auto rendersResized = [&](const e2e::Screen& s) {
+    auto found = program.windows(kMainTitle);
+    resized = found.empty() ? std::nullopt : std::optional(found.front());
+    return resized && resized->width < 700 &&
+           countNear(s, kBackground, resized->x, resized->y, resized->x + resized->width,
+                       resized->y + resized->height, 2) > 200 * 200;
+  };
+  e2e::Screen small = program.waitForScreen(rendersResized, 20s);
   keep(small, "windowed-resized");
-  auto resized = program.windows(kMainTitle);
-  ASSERT_FALSE(resized.empty());
-  EXPECT_LT(resized.front().width, 700);
-  EXPECT_GT(countColour(small, kBackground, resized.front().x, resized.front().y,
-                        resized.front().x + resized.front().width, resized.front().y + resized.front().height, 2),
+  ASSERT_TRUE(resized);
+  EXPECT_LT(resized->width, 700);
+  EXPECT_GT(countNear(small, kBackground, resized->x, resized->y, resized->x + resized->width,
+                        resized->y + resized->height, 2),
             200 * 200);
 
-  // Minimise and restore: the window comes back and renders.
+  // Minimise and restore: the window comes back and renders. Without a window manager
+  // nothing iconifies it, so the wait for that ends at its deadline.
   server.run("xdotool windowminimize " + main->id);
-  std::this_thread::sleep_for(800ms);
+  program.waitForMapState(main->id, "IsUnMapped", 3s);
   server.run("xdotool windowmap " + main->id + " windowactivate " + main->id);
-  std::this_thread::sleep_for(1200ms);
-  e2e::Screen restored = program.screenshot();
-  EXPECT_GT(countColour(restored, kBackground, 0, 0, 1024, 768, 2), 200 * 200);
+  e2e::Screen restored = program.waitForScreen(
+      [&](const e2e::Screen& s) { return countNear(s, kBackground, 0, 0, s.width, s.height, 2) > 200 * 200; }, 20s);
+  EXPECT_GT(countNear(restored, kBackground, 0, 0, 1024, 768, 2), 200 * 200);
 
   program.key("Escape");
   auto code = program.waitForExit(20s);
@@ -194,7 +172,7 @@ TEST_F(ProgramFlow, ExitLeavesNoWindowAndTheSettingsUntouched) {
   const std::string ini = "[Lumivex 02]\r\nScreen=1,0,0,0\r\n";
   program.writeFile("rm.ini", ini);
   program.start();
-  ASSERT_TRUE(waitForPainted(program, kDialogTitle, kFace));
+  ASSERT_TRUE(e2e::waitUntilPainted(program, kDialogTitle, kFace, 20s));
   program.key("Tab");  // from "Запуск" to "Выход"
   program.key("Return");
   auto code = program.waitForExit(20s);
@@ -208,28 +186,27 @@ TEST_F(ProgramFlow, ExitLeavesNoWindowAndTheSettingsUntouched) {
 TEST_F(ProgramFlow, MissingChromeBitmapIsLoggedAndShownAtTheEnd) {
   e2e::Program program(server, {"chrome.bmp"});
   program.start();
-  ASSERT_TRUE(waitForPainted(program, kDialogTitle, kFace));
+  ASSERT_TRUE(e2e::waitUntilPainted(program, kDialogTitle, kFace, 20s));
   program.key("Return");
   ASSERT_TRUE(program.waitForWindow(kMainTitle, 20s));
-  std::this_thread::sleep_for(1000ms);
+  e2e::Screen cube = program.waitForScreen(showsScene(3), 20s);
   program.key("4");
-  std::this_thread::sleep_for(1500ms);
-  e2e::Screen scene = program.screenshot();
+  e2e::Screen scene = program.waitForChange(cube, 5000, 20s);
   keep(scene, "scene3-no-chrome");
-  EXPECT_GT(countColour(scene, kBackground, 0, 0, 1024, 768, 2), 1024 * 768 / 3);
-  EXPECT_LT(countColour(scene, kBackground, 0, 200, 1024, 568, 2), 1024 * 368 * 9 / 10) << "objects missing";
+  EXPECT_GT(countNear(scene, kBackground, 0, 0, 1024, 768, 2), 1024 * 768 / 3);
+  EXPECT_LT(countNear(scene, kBackground, 0, 200, 1024, 568, 2), 1024 * 368 * 9 / 10) << "objects missing";
 
   program.key("Escape");
-  auto box = waitForPainted(program, kErrorTitle, kFace);
+  auto box = e2e::waitUntilPainted(program, kErrorTitle, kFace, 20s);
   ASSERT_TRUE(box) << "no message box";
   e2e::Screen boxShot = program.screenshot();
   keep(boxShot, "error-box");
-  EXPECT_GT(countColour(boxShot, kFace, box->x, box->y, box->x + box->width, box->y + box->height),
+  EXPECT_GT(countNear(boxShot, kFace, box->x, box->y, box->x + box->width, box->y + box->height),
             box->width * box->height / 2);
-  EXPECT_GT(countColour(boxShot, 0xFF0000, box->x, box->y, box->x + box->width, box->y + box->height, 60), 100)
+  EXPECT_GT(countNear(boxShot, 0xFF0000, box->x, box->y, box->x + box->width, box->y + box->height, 60), 100)
       << "no error icon";
   // Dark text pixels: the record's two lines.
-  EXPECT_GT(countColour(boxShot, 0x000000, box->x + 50, box->y, box->x + box->width, box->y + box->height / 2, 60),
+  EXPECT_GT(countNear(boxShot, 0x000000, box->x + 50, box->y, box->x + box->width, box->y + box->height / 2, 60),
             150);
   program.key("Return");
   auto code = program.waitForExit(20s);
@@ -253,12 +230,14 @@ TEST_F(ProgramFlow, UnderValgrindThereIsNoInvalidAccessAndNoLeak) {
   program.start({"valgrind", "--keep-debuginfo=yes", "--leak-check=full", "--errors-for-leak-kinds=definite",
                  "--error-exitcode=99", "--suppressions=" LUMIVEX_SOURCE_DIR "/tests/e2e/valgrind.supp",
                  "--log-file=" + log});
-  ASSERT_TRUE(waitForPainted(program, kDialogTitle, kFace, 120s)) << "no setup dialog";
+  ASSERT_TRUE(e2e::waitUntilPainted(program, kDialogTitle, kFace, 120s)) << "no setup dialog";
   program.key("Return");
   ASSERT_TRUE(program.waitForWindow(kMainTitle, 120s));
-  std::this_thread::sleep_for(10s);
+  e2e::Screen cube = program.waitForScreen(showsScene(3), 120s);
+  ASSERT_TRUE(showsScene(3)(cube)) << "no frame of the first scene";
   program.key("4");  // the texture scene: bitmaps, wraps, the chrome callback
-  std::this_thread::sleep_for(15s);
+  e2e::Screen textures = program.waitForChange(cube, 5000, 120s);
+  EXPECT_GT(difference(textures, cube), 5000) << "no frame of the texture scene";
   program.key("Escape");
   auto code = program.waitForExit(180s);
   ASSERT_TRUE(code) << "did not end";
