@@ -56,7 +56,8 @@ struct Encoded {
 };
 
 // Length of a UTF-8 sequence from its lead byte; 0 for a byte that cannot lead one.
-consteval int sequenceLength(unsigned char lead) {
+// constexpr, not consteval: clang 14 refuses an immediate call inside a consteval loop.
+constexpr int sequenceLength(unsigned char lead) {
   if (lead < 0x80) return 1;
   if ((lead & 0xE0) == 0xC0) return 2;
   if ((lead & 0xF0) == 0xE0) return 3;

@@ -79,7 +79,7 @@ TEST_P(SwitchingAway, KeysReachTheRenderingCoreAfterComingBack) {
   EXPECT_EQ(GetFocus(), window_);
   pt::postKey(pt::Digit2, true);
   pump();
-  EXPECT_EQ(InputState.keys['2'], 1) << "the key did not reach the rendering core";
+  EXPECT_EQ(InputState.keys[int{'2'}], 1) << "the key did not reach the rendering core";
   pt::postKey(pt::Pause, true);
   pump();
   EXPECT_EQ(RenderContext.paused, 1);

@@ -60,10 +60,10 @@ TEST_F(InputTest, KeysAreHeldFromKeyDownToKeyUp) {
   keyDown(window_, VK_LEFT);
   keyDown(window_, 'Q');
   EXPECT_EQ(InputState.keys[VK_LEFT], 1);
-  EXPECT_EQ(InputState.keys['Q'], 1);
+  EXPECT_EQ(InputState.keys[int{'Q'}], 1);
   keyUp(window_, VK_LEFT);
   EXPECT_EQ(InputState.keys[VK_LEFT], 0);
-  EXPECT_EQ(InputState.keys['Q'], 1);
+  EXPECT_EQ(InputState.keys[int{'Q'}], 1);
   keyDown(window_, VK_PAUSE);
   keyDown(window_, VK_ESCAPE);
   EXPECT_EQ(InputState.keys[VK_PAUSE], 1);
