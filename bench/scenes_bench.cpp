@@ -4,6 +4,7 @@
 //
 //   SDL_VIDEODRIVER=dummy lumivex_bench [--seconds S] [--data DIR] [--device N]
 //                                       [--depth 16|24|32] [--fullscreen 1]
+//   DISPLAY=:1 SDL_VIDEODRIVER=x11 lumivex_bench --device 2     # the hardware device
 //
 // Two measurements per case, one after the other on the same context:
 //   loop   the message loop as the program runs it: one PeekMessage pass, then RenderFrame;
@@ -163,7 +164,8 @@ int main(int argc, char** argv) {
   driver.modes = {{1920, 1080, depth}, {1024, 768, depth}, {640, 480, depth}};
   pt::scriptDrivers({driver});
   if (BuildDeviceCatalogue() != 1 || deviceIndex >= DeviceCatalogue.deviceCount) {
-    std::fprintf(stderr, "no device %d in the catalogue\n", deviceIndex);
+    std::fprintf(stderr, "no device %d in the catalogue (the hardware device, listed after the software ones, "
+                         "needs a display with OpenGL: SDL_VIDEODRIVER=x11 and DISPLAY)\n", deviceIndex);
     return 2;
   }
 

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libfreetype-dev libfontconfig-dev libx11-dev fonts-dejavu-core
-  libepoxy-dev libgl1-mesa-dri libegl-mesa0
+  libepoxy-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool imagemagick x11-utils valgrind
   clang libclang-rt-14-dev

@@ -122,6 +122,7 @@ HRESULT Surface::moveToCard() {
                           depthBits_);
   if (!card_) return DDERR_OUTOFVIDEOMEMORY;
   if (role_ != Role::Depth) card_->upload(pixels(), {0, 0, width_, height_});
+  caps_ = (caps_ & ~DDSCAPS_SYSTEMMEMORY) | DDSCAPS_VIDEOMEMORY;
   return DD_OK;
 }
 

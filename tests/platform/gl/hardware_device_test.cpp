@@ -190,6 +190,13 @@ INSTANTIATE_TEST_SUITE_P(BackgroundModes, HardwareText, ::testing::Values(OPAQUE
 
 TEST_F(HardwareDevice, LockReadsAndWritesThePictureOnTheCard) {
   setUpDevice(32, IID_IDirect3DHALDevice);
+  // The device's surfaces say where they now live.
+  for (IDirectDrawSurface* surface : {back.get(), depth.get()}) {
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof desc;
+    ASSERT_EQ(surface->GetSurfaceDesc(&desc), DD_OK);
+    EXPECT_EQ(desc.ddsCaps.dwCaps & (DDSCAPS_VIDEOMEMORY | DDSCAPS_SYSTEMMEMORY), DDSCAPS_VIDEOMEMORY);
+  }
   scene->SetSceneBackground(0x00102030);
   draw();
   DDSURFACEDESC desc{};
