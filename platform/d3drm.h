@@ -2,13 +2,14 @@
 // builders, materials, textures, texture wraps, viewports and devices that render into
 // surfaces.
 //
-// Our runtime is a software one: devices draw with the platform's own rasterizer straight
-// into the back buffer's memory. Every object is reference-counted; a frame holds one
+// The RGB and ramp devices draw with the platform's own rasterizer straight into the back
+// buffer's memory; the hardware device draws with OpenGL into the surface's picture on the
+// graphics card. Every object is reference-counted; a frame holds one
 // reference to each child, visual and light it carries.
 //
-// Conventions of every call: a null out-pointer or a non-finite value fails with
-// D3DRMERR_BADVALUE, an interface pointer that is not one of ours with D3DRMERR_BADOBJECT,
-// and a failed call changes nothing and leaves its out-pointer null. Objects handed out
+// Conventions of every call: a null out-pointer fails with D3DRMERR_BADVALUE, an interface
+// pointer that is not one of ours with D3DRMERR_BADOBJECT; a failed call changes nothing,
+// and one that hands out an object then leaves its out-pointer null. Objects handed out
 // carry a reference for the caller. Colours are D3DCOLOR (0xAARRGGBB).
 #pragma once
 
@@ -176,9 +177,11 @@ struct IDirect3DRM3 : IUnknown {
   // Specular power >= 0; white specular, no emission, ambient reflectance from the face colour.
   virtual HRESULT CreateMaterial(D3DVALUE power, IDirect3DRMMaterial2** material) = 0;
   // guid: IID_IDirect3DRGBDevice or null for the RGB device, IID_IDirect3DRampDevice for the
-  // ramp one, anything else D3DRMERR_BADDEVICE. backBuffer must be a surface with pixels of
-  // ours; its attached z-buffer is used when it is 16, 24 or 32 bits and at least as large,
-  // else the device keeps a private one. directDraw and flags are ignored.
+  // ramp one, IID_IDirect3DHALDevice for the hardware one (DDERR_NO3D without OpenGL; the
+  // back buffer, its chain and z-buffer move to the card), anything else
+  // D3DRMERR_BADDEVICE. A software device needs a surface with pixels of ours; its attached
+  // z-buffer is used when it is 16, 24 or 32 bits and at least as large, else the device
+  // keeps a private one. directDraw and flags are ignored.
   virtual HRESULT CreateDeviceFromSurface(GUID* guid, IDirectDraw* directDraw, IDirectDrawSurface* backBuffer,
                                           DWORD flags, IDirect3DRMDevice3** device) = 0;
   // A width x height rectangle at (x, y) of the device, seen from camera; it must lie inside
@@ -220,7 +223,7 @@ struct IDirect3DRMFrame : IUnknown {};
 
 // A node of the scene graph: a local matrix (row vectors, this frame's coordinates to its
 // parent's), children, visuals and lights. A `reference` argument names the coordinates its
-// values are in: null is world coordinates.
+// values are in: null is world coordinates. Non-finite numbers fail with D3DRMERR_BADVALUE.
 struct IDirect3DRMFrame3 : IUnknown {
   // Moves child here from wherever it hung, last among the children, and holds it. Fails
   // with D3DRMERR_BADVALUE when child is this frame or one of its ancestors, and with
@@ -238,6 +241,7 @@ struct IDirect3DRMFrame3 : IUnknown {
   virtual HRESULT AddLight(IDirect3DRMLight* light) = 0;
   // Lets go of the first holding of the light; D3DRMERR_NOTFOUND when it is not here.
   virtual HRESULT DeleteLight(IDirect3DRMLight* light) = 0;
+  // The lights now, in the order added; the array holds them.
   virtual HRESULT GetLights(IDirect3DRMLightArray** lights) = 0;
   // Holds a mesh or a mesh builder of ours, drawn in this frame's coordinates; anything else
   // fails with D3DRMERR_BADTYPE. A visual may hang on many frames, or twice on one.
@@ -356,6 +360,7 @@ struct IDirect3DRMMeshBuilder3 : IUnknown {
   // Copies up to *count positions from index start; *count becomes the number copied.
   // positions null: *count becomes the number from start on. start past the end fails.
   virtual HRESULT GetVertices(DWORD start, DWORD* count, D3DVECTOR* positions) = 0;
+  // The same for the normals.
   virtual HRESULT GetNormals(DWORD start, DWORD* count, D3DVECTOR* normals) = 0;
   // D3DRMERR_BADVALUE for an index past the vertices.
   virtual HRESULT GetTextureCoordinates(DWORD index, D3DVALUE* u, D3DVALUE* v) = 0;
@@ -366,6 +371,7 @@ struct IDirect3DRMMeshBuilder3 : IUnknown {
 // without a normal takes its face's, so such faces shade flat. It holds its textures and
 // materials.
 struct IDirect3DRMMesh : IUnknown {
+  // Groups, the bounds of the vertices (all zero for none) and the vertex count.
   virtual DWORD GetGroupCount() = 0;
   virtual HRESULT GetBox(D3DRMBOX* box) = 0;
   virtual int GetVertexCount() = 0;
@@ -374,6 +380,7 @@ struct IDirect3DRMMesh : IUnknown {
 };
 
 struct IDirect3DRMLight : IUnknown {
+  // D3DRMLIGHT_AMBIENT or D3DRMLIGHT_DIRECTIONAL, as it was made.
   virtual D3DRMLIGHTTYPE GetType() = 0;
   // The colour clamped to 0..1, opaque.
   virtual D3DCOLOR GetColor() = 0;
@@ -385,6 +392,7 @@ struct IDirect3DRMMaterial2 : IUnknown {
   // Power >= 0.
   virtual HRESULT SetPower(D3DVALUE power) = 0;
   virtual D3DVALUE GetPower() = 0;
+  // Finite colours, kept as given, also beyond 0..1.
   virtual HRESULT SetAmbient(D3DVALUE red, D3DVALUE green, D3DVALUE blue) = 0;
   virtual HRESULT SetSpecular(D3DVALUE red, D3DVALUE green, D3DVALUE blue) = 0;
   virtual HRESULT SetEmissive(D3DVALUE red, D3DVALUE green, D3DVALUE blue) = 0;
@@ -397,7 +405,7 @@ struct IDirect3DRMMaterial2 : IUnknown {
 // A decoded bitmap; faces sample it with the device's texture quality, repeating.
 struct IDirect3DRMTexture3 : IUnknown {};
 
-// A mapping made by CreateWrap; it keeps no reference to its reference frame.
+// A mapping made by CreateWrap; it holds its reference frame.
 struct IDirect3DRMWrap : IUnknown {
   // Sets the texture coordinates of every vertex of a mesh builder or mesh; its model
   // coordinates are taken as the wrap's reference coordinates. Anything else fails with
@@ -407,8 +415,8 @@ struct IDirect3DRMWrap : IUnknown {
   virtual HRESULT ApplyRelative(IDirect3DRMFrame* frame, IUnknown* object) = 0;
 };
 
-// A software device over a back buffer: RGB, or ramp (brightness in a few shades of each
-// colour). It holds the back buffer. Viewports draw into it; Update finishes the picture.
+// A device over a back buffer: RGB, ramp (brightness in a few shades of each colour) or
+// hardware. It holds the back buffer. Viewports draw into it; Update finishes the picture.
 struct IDirect3DRMDevice3 : IUnknown {
   // An immediate-mode device made on the first call, the same one after; its render states
   // are remembered and ignored.
@@ -435,7 +443,7 @@ struct IDirect3DRMDevice3 : IUnknown {
   // The back buffer's size; 0 when it has no pixels of ours.
   virtual DWORD GetWidth() = 0;
   virtual DWORD GetHeight() = 0;
-  // D3DCOLOR_MONO for the ramp device, D3DCOLOR_RGB for the RGB one.
+  // D3DCOLOR_MONO for the ramp device, D3DCOLOR_RGB for the others.
   virtual D3DCOLORMODEL GetColorModel() = 0;
   // The picture is complete in the back buffer when this returns; showing it is the
   // caller's Blt or Flip.
@@ -444,7 +452,8 @@ struct IDirect3DRMDevice3 : IUnknown {
 
 // The same device's window side.
 struct IDirect3DRMWinDevice : IUnknown {
-  // Paints the back buffer's last picture into dc; D3DRMERR_BADVALUE without a dc or pixels.
+  // Shows the back buffer's last picture in dc's window; D3DRMERR_BADVALUE without a dc or
+  // a picture.
   virtual HRESULT HandlePaint(HDC dc) = 0;
   // Ignored: the software device has no palette to realise.
   virtual HRESULT HandleActivate(WORD state) = 0;
@@ -473,6 +482,7 @@ struct IDirect3DRMViewport2 : IUnknown {
   virtual D3DVALUE GetFront() = 0;
   virtual HRESULT SetBack(D3DVALUE back) = 0;
   virtual D3DVALUE GetBack() = 0;
+  // The rectangle's size, and the camera frame.
   virtual DWORD GetWidth() = 0;
   virtual DWORD GetHeight() = 0;
   virtual HRESULT GetCamera(IDirect3DRMFrame3** camera) = 0;
