@@ -138,9 +138,13 @@ HRESULT Surface::presentCard(HWND window, const RECT* sourceRect, const RECT& de
   OffsetRect(&dest, -target.clientOrigin.x, -target.clientOrigin.y);
   if (!validRect(dest)) return DDERR_INVALIDRECT;
   const RECT source = sourceRect ? *sourceRect : whole();
-  if (!gl::present(*card_, rectOf(source), target.hostWindow, rectOf(dest), target.clientWidth, target.clientHeight))
-    return DDERR_SURFACELOST;
-  return DD_OK;
+  if (gl::present(*card_, rectOf(source), target.hostWindow, rectOf(dest), target.clientWidth, target.clientHeight))
+    return DD_OK;
+  // The card cannot show in this window: the picture comes down and goes the way of one
+  // in memory, rather than leave the window dark.
+  if (gl::contextLost()) return DDERR_SURFACELOST;
+  card_->download(pixels(), rectOf(source));
+  return win32::presentToWindow(window, pixels(), &source, destScreen) ? DD_OK : DDERR_NOHWND;
 }
 
 HRESULT Surface::QueryInterface(REFIID riid, void** object) {

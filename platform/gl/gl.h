@@ -63,7 +63,8 @@ class Image {
 
 // Shows `source` of `picture` at `dest` of a window's client area (clientWidth x
 // clientHeight, scaled to the window with its aspect kept, black around), then swaps the
-// window's buffers. False when the context cannot be made current there.
+// window's buffers. False when the context cannot be made current there (or a test says
+// so: "OpenGL present").
 bool present(const Image& picture, const raster::Rect& source, int hostWindow, const raster::Rect& dest,
              int clientWidth, int clientHeight);
 

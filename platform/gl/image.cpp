@@ -142,6 +142,7 @@ void Image::clear() {
 bool present(const Image& picture, const raster::Rect& source, int hostWindow, const raster::Rect& dest,
              int clientWidth, int clientHeight) {
   if (picture.kind() != Image::Kind::Color || clientWidth <= 0 || clientHeight <= 0) return false;
+  if (core::injectedFault("OpenGL present")) return false;
   if (!host::glMakeCurrent(hostWindow)) return false;
   int drawableWidth = 0, drawableHeight = 0;
   host::glDrawableSize(hostWindow, &drawableWidth, &drawableHeight);

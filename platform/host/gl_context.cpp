@@ -34,14 +34,29 @@ bool displayFree() {
   return driver && std::strcmp(driver, "dummy") != 0;
 }
 
-SDL_GLContext makeContext(SDL_Window* window, bool es) {
+// The attributes go first: SDL picks a window's pixel format when it makes the window, and
+// every window must match the context.
+void setAttributes(bool es) {
   SDL_GL_ResetAttributes();
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-  return SDL_GL_CreateContext(window);
+}
+
+// A hidden window and a context on it, or neither.
+bool makeContext(GlState& s, bool es) {
+  setAttributes(es);
+  s.hidden = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (!s.hidden) return false;
+  s.context = SDL_GL_CreateContext(s.hidden);
+  if (s.context && SDL_GL_MakeCurrent(s.hidden, s.context) == 0) return true;
+  if (s.context) SDL_GL_DeleteContext(s.context);
+  s.context = nullptr;
+  SDL_DestroyWindow(s.hidden);
+  s.hidden = nullptr;
+  return false;
 }
 
 // Bytes of video memory as the driver tells it, 0 when it does not.
@@ -72,23 +87,12 @@ void probe() {
   GlState& s = gl();
   s.probed = true;
   if (!start() || !displayFree()) return;
-  s.hidden = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-  if (!s.hidden) {
-    SDL_Log("host: no OpenGL window: %s", SDL_GetError());
-    return;
-  }
-  s.context = makeContext(s.hidden, false);
-  if (!s.context) {
+  if (!makeContext(s, false)) {
     s.info.es = true;
-    s.context = makeContext(s.hidden, true);
-  }
-  if (!s.context || SDL_GL_MakeCurrent(s.hidden, s.context) != 0) {
-    SDL_Log("host: no OpenGL context: %s", SDL_GetError());
-    if (s.context) SDL_GL_DeleteContext(s.context);
-    s.context = nullptr;
-    SDL_DestroyWindow(s.hidden);
-    s.hidden = nullptr;
-    return;
+    if (!makeContext(s, true)) {
+      SDL_Log("host: no OpenGL context: %s", SDL_GetError());
+      return;
+    }
   }
   const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   s.info.renderer = renderer ? renderer : "";

@@ -216,6 +216,27 @@ TEST_F(HardwareDevice, LockReadsAndWritesThePictureOnTheCard) {
   EXPECT_EQ(depth->Lock(nullptr, nullptr, DDLOCK_WAIT, &z), DDERR_UNSUPPORTED);
 }
 
+// The windowed present: a buffer swap into the window; where the card cannot show there,
+// the picture comes down and reaches the window the memory way.
+TEST_F(HardwareDevice, AWindowTheCardCannotShowInGetsThePictureFromMemory) {
+  setUpDevice(32, IID_IDirect3DHALDevice);
+  Ref<IDirectDrawSurface> primary;
+  windowedPrimary(dd.get(), primary);
+  scene->SetSceneBackground(0x00FF00FF);
+  draw();  // read back through Lock: a picture of the frame before lies in memory
+  scene->SetSceneBackground(0x00336699);
+  ASSERT_EQ(viewport->Clear(D3DRMCLEAR_ALL), D3DRM_OK);
+  ASSERT_EQ(device->Update(), D3DRM_OK);
+  RECT dest{kWindowX, kWindowY, kWindowX + kWidth, kWindowY + kHeight};
+  EXPECT_EQ(primary->Blt(&dest, back.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+  pt::failCall("OpenGL present", 1, E_FAIL);
+  EXPECT_EQ(primary->Blt(&dest, back.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+  pt::Picture shown = pt::clientPicture(window);
+  ASSERT_GT(shown.width, 10);
+  ASSERT_GT(shown.height, 10);
+  EXPECT_EQ(shown.pixels[std::size_t(10 * shown.width + 10)] & 0xFFFFFFu, 0x336699u);
+}
+
 TEST_F(HardwareDevice, LostSurfacesComeBackClearedOnRestore) {
   setUpDevice(32, IID_IDirect3DHALDevice);
   scene->SetSceneBackground(0x00102030);
