@@ -54,7 +54,9 @@ std::unique_ptr<Image> Image::make(Kind kind, int width, int height, int depthBi
   GLint largest = 0;
   glGetIntegerv(kind == Kind::Color ? GL_MAX_TEXTURE_SIZE : GL_MAX_RENDERBUFFER_SIZE, &largest);
   if (width > largest || height > largest) return nullptr;
-  while (glGetError() != GL_NO_ERROR) {
+  // Errors left by earlier calls must not be taken for this one's (a lost context may
+  // report forever, hence the bound).
+  for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
   }
   GLuint name = 0;
   if (kind == Kind::Color) {
