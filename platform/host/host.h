@@ -76,6 +76,8 @@ void setTitle(int window, const std::string& titleUtf8);
 void setClientRect(int window, int x, int y, int width, int height);
 void minimizeWindow(int window);
 void restoreWindow(int window);
+// Takes back a minimise the window manager made (it may offer one the window lacks).
+void refuseMinimize(int window);
 void maximizeWindow(int window);
 
 // Full screen at width x height: a real mode switch when the display has that mode,

@@ -55,6 +55,7 @@ bool start() {
   if (s.started) return s.available;
   s.started = true;
   catchTerminationRequests();
+  x11::reportErrorsAndGoOn();
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // Window surfaces stay plain memory: SDL would otherwise draw them through an OpenGL
@@ -125,9 +126,6 @@ int createWindow(const WindowDesc& desc) {
   int id = static_cast<int>(SDL_GetWindowID(w));
   state().windows[id] = w;
   if (desc.framed) {
-    // Its surface first: SDL may make the OS window anew for it, and the hints belong on
-    // the one the window manager will see.
-    SDL_GetWindowSurface(w);
     x11::setFrameHints(w, desc.frame);
     state().requestedInsets[id] = x11::requestFrameExtents(w);
   }
@@ -196,6 +194,9 @@ void setClientRect(int window, int x, int y, int width, int height) {
 
 void minimizeWindow(int window) {
   if (SDL_Window* w = sdlWindowOf(window)) SDL_MinimizeWindow(w);
+}
+void refuseMinimize(int window) {
+  if (SDL_Window* w = sdlWindowOf(window)) x11::bringBack(w);
 }
 void restoreWindow(int window) {
   if (SDL_Window* w = sdlWindowOf(window)) SDL_RestoreWindow(w);

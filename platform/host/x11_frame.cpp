@@ -123,7 +123,7 @@ Insets requestFrameExtents(SDL_Window* window) {
   // A manager that supports the request answers at once; one that does not leaves the
   // window without extents until it is mapped.
   Awaited awaited{x.window, extents, false};
-  for (int waited = 0; waited < 200 && !awaited.seen; waited += 5) {
+  for (int waited = 0; waited < 500 && !awaited.seen; waited += 5) {
     XEvent ignored;
     XSync(x.display, False);
     XCheckIfEvent(x.display, &ignored, notesExtents, reinterpret_cast<XPointer>(&awaited));
@@ -133,5 +133,34 @@ Insets requestFrameExtents(SDL_Window* window) {
   readExtents(x, extents, &insets);
   return insets;
 }
+
+void bringBack(SDL_Window* window) {
+  XWindow x = xWindowOf(window);
+  if (!x.display) return;
+  // Asked of the manager after it has minimised the window, so it acts in that order.
+  XEvent request{};
+  request.xclient.type = ClientMessage;
+  request.xclient.window = x.window;
+  request.xclient.message_type = XInternAtom(x.display, "_NET_ACTIVE_WINDOW", False);
+  request.xclient.format = 32;
+  request.xclient.data.l[0] = 2;  // on the user's behalf
+  request.xclient.data.l[1] = CurrentTime;
+  XSendEvent(x.display, DefaultRootWindow(x.display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &request);
+  XFlush(x.display);
+}
+
+namespace {
+
+int reportError(Display* display, XErrorEvent* error) {
+  char text[128];
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  SDL_Log("host: X request %d on 0x%lx failed: %s", error->request_code, error->resourceid, text);
+  return 0;
+}
+
+}  // namespace
+
+void reportErrorsAndGoOn() { XSetErrorHandler(reportError); }
 
 }  // namespace host::x11

@@ -14,4 +14,10 @@ void setFrameHints(SDL_Window* window, const FrameHints& hints);
 // none without a window manager, or when it does not answer.
 Insets requestFrameExtents(SDL_Window* window);
 
+// Deiconifies a window the manager minimised.
+void bringBack(SDL_Window* window);
+// A failed X request (a window gone meanwhile) is logged; Xlib's default would end the
+// process.
+void reportErrorsAndGoOn();
+
 }  // namespace host::x11

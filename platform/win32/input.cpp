@@ -245,7 +245,7 @@ void handleHostEvent(const host::Event& e) {
       // A window manager may offer to minimise a window without a minimise box (a dialog);
       // with no task bar to bring it back from, it stays where it is.
       if (!(top->style & WS_MINIMIZEBOX) && top->hostWindow) {
-        host::restoreWindow(top->hostWindow);
+        host::refuseMinimize(top->hostWindow);
         break;
       }
       setMinimized(top, true);
