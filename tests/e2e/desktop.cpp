@@ -80,6 +80,41 @@ std::string XServer::run(const std::string& command) const {
   return capture("DISPLAY=" + display_ + " " + command + " 2>/dev/null");
 }
 
+WindowManager::WindowManager(const XServer& server) {
+  pid_ = fork();
+  if (pid_ == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 1);
+    dup2(null, 2);
+    setenv("DISPLAY", server.display().c_str(), 1);
+    execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Managing once it has announced itself on the root window.
+  bool managing = waitUntil(
+      [&] {
+        int status;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+          pid_ = -1;
+          return true;
+        }
+        return server.run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
+      },
+      10s);
+  if (!managing && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+}
+
+WindowManager::~WindowManager() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
 std::uint32_t Screen::at(int x, int y) const {
   const std::uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
   return (p[0] << 16) | (p[1] << 8) | p[2];
@@ -154,10 +189,11 @@ void Program::writeFile(const std::string& name, const std::string& bytes) const
 }
 
 std::vector<WindowInfo> Program::windows(const std::string& text) const {
-  // Children of the root with a title; xwininfo prints each as
+  // Windows with a title anywhere in the tree (a manager's frame holds the client);
+  // xwininfo prints each as
   //   0xID "title": ("class" "class")  WxH+X+Y  +X+Y
   std::vector<WindowInfo> found;
-  std::istringstream lines(server_.run("xwininfo -root -children"));
+  std::istringstream lines(server_.run("xwininfo -root -tree"));
   std::string line;
   while (std::getline(lines, line)) {
     size_t idStart = line.find("0x");
@@ -214,6 +250,10 @@ bool Program::waitForMapState(const std::string& id, const std::string& state,
                               std::chrono::milliseconds timeout) const {
   return waitUntil([&] { return server_.run("xwininfo -id " + id).find("Map State: " + state) != std::string::npos; },
                    timeout);
+}
+
+std::string Program::property(const WindowInfo& window, const std::string& name) const {
+  return server_.run("xprop -id " + window.id + " " + name);
 }
 
 void Program::signal(int number) const {

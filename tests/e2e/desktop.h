@@ -14,6 +14,12 @@
 
 namespace e2e {
 
+// What the program shows: the dialog's face colour, scene 0's background, the titles.
+inline constexpr std::uint32_t kFace = 0xD4D0C8;
+inline constexpr std::uint32_t kBackground = 0x201820;
+inline const std::string kDialogTitle = "Настройка RM";
+inline const std::string kMainTitle = "Lumivex";
+
 // Runs a shell command and returns what it printed on standard output.
 std::string capture(const std::string& command);
 
@@ -39,6 +45,19 @@ class XServer {
   std::string display_;
   int width_;
   int height_;
+};
+
+// Openbox managing an XServer's display, as on a desktop.
+class WindowManager {
+ public:
+  explicit WindowManager(const XServer& server);
+  ~WindowManager();
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+  bool running() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = -1;
 };
 
 struct Screen {
@@ -74,7 +93,8 @@ class Program {
   std::optional<std::string> readFile(const std::string& name) const;
   void writeFile(const std::string& name, const std::string& bytes) const;
 
-  // Top-level windows whose title contains `text` (UTF-8).
+  // Windows with a title containing `text` (UTF-8): top-level ones, or the clients a
+  // window manager framed; x and y are those of the client area on the screen.
   std::vector<WindowInfo> windows(const std::string& text) const;
   std::optional<WindowInfo> waitForWindow(const std::string& text, std::chrono::milliseconds timeout) const;
   bool waitForNoWindow(const std::string& text, std::chrono::milliseconds timeout) const;
@@ -88,6 +108,8 @@ class Program {
   Screen waitForChange(const Screen& before, int pixels, std::chrono::milliseconds timeout) const;
   // Whether the window reached that map state ("IsViewable", "IsUnMapped") in time.
   bool waitForMapState(const std::string& id, const std::string& state, std::chrono::milliseconds timeout) const;
+  // What xprop prints of a window's property, e.g. "_NET_FRAME_EXTENTS".
+  std::string property(const WindowInfo& window, const std::string& name) const;
 
   // Sends a signal to the running program (SIGTERM, SIGINT...).
   void signal(int number) const;

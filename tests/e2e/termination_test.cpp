@@ -10,10 +10,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::uint32_t kFace = 0xD4D0C8;
-constexpr std::uint32_t kBackground = 0x201820;
-const std::string kDialogTitle = "Настройка RM";
-const std::string kMainTitle = "Lumivex";
+using e2e::kBackground;
+using e2e::kDialogTitle;
+using e2e::kFace;
+using e2e::kMainTitle;
 
 struct TerminationCase {
   const char* name;
