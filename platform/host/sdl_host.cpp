@@ -58,11 +58,14 @@ bool start() {
   x11::reportErrorsAndGoOn();
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  // Window surfaces stay plain memory: SDL would otherwise draw them through an OpenGL
-  // renderer of its own, whose context displaces the hardware device's.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   s.available = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
   if (!s.available) SDL_Log("host: video unavailable: %s", SDL_GetError());
+  // On X11 window surfaces stay plain shared memory: SDL would otherwise draw them through
+  // an OpenGL renderer of its own, whose context displaces the hardware device's. (Where
+  // the driver has no such memory, Wayland, SDL's renderer stays; the device makes its
+  // context current again before each use.)
+  if (const char* driver = SDL_GetCurrentVideoDriver(); s.available && driver && std::strcmp(driver, "x11") == 0)
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Closing the video subsystem at exit hands the display's resources back, windows'
   // frame buffers included.
   if (s.available) std::atexit(SDL_Quit);
