@@ -5,6 +5,8 @@
 #include <cassert>
 #include <limits>
 
+#include "platform/core/workers.h"
+
 namespace raster {
 
 namespace {
@@ -171,8 +173,11 @@ void TileBins::drawTile(int tile) const {
 void TileBins::finish() {
   if (entryCount_ == 0 && states_.empty() && clears_.empty()) return;
   const int tiles = tilesAcross_ * tilesDown_;
+  busyTiles_.clear();
   for (int tile = 0; tile < tiles; ++tile)
-    if (!bins_[static_cast<std::size_t>(tile)].empty()) drawTile(tile);
+    if (!bins_[static_cast<std::size_t>(tile)].empty()) busyTiles_.push_back(tile);
+  core::parallelFor(static_cast<int>(busyTiles_.size()),
+                    [this](int i) { drawTile(busyTiles_[static_cast<std::size_t>(i)]); });
   for (auto& bin : bins_) bin.clear();
   entryCount_ = 0;
   states_.clear();

@@ -5,7 +5,7 @@
 //   bins.clearColor(rect, rgb);          // clears are kept too
 //   raster::Rasterizer r(&bins);         // its triangles, lines and points go to the bins
 //   r.setTarget(color, &depth); ...
-//   bins.finish();                       // draws every tile and empties the bins
+//   bins.finish();                       // draws the tiles on all workers, empties the bins
 //
 // Each tile draws its primitives in submission order and owns its pixels, so the picture is
 // the same whichever tiles are drawn first or together. The bins keep their storage from
@@ -74,6 +74,7 @@ class TileBins {
   DepthBuffer depth_;
   int tilesAcross_ = 0, tilesDown_ = 0;
   std::vector<std::vector<std::uint32_t>> bins_;
+  std::vector<int> busyTiles_;  // the tiles with something to draw, in order
   std::size_t entryCount_ = 0;
   std::vector<DrawState> states_;
   std::vector<Clear> clears_;

@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/core/workers.h"
 #include "platform/host/host.h"
 #include "platform/testing/win32.h"
 #include "platform/win32/bridge.h"
@@ -156,44 +157,49 @@ bool presentToWindow(HWND window, const core::PixelBuffer& source, const RECT* s
   if (x0 == 0 && y0 == 0 && x1 == top->storeWidth && y1 == top->storeHeight && top->alive() && top->hostWindow)
     direct = host::directPixels(top->hostWindow, top->storeWidth, top->storeHeight);
   const size_t count = static_cast<size_t>(x1 - x0);
-  int previousRow = -1;
-  for (int y = y0; y < y1; ++y) {
-    int sy = src.top + static_cast<int>((2LL * (y - dst.top) + 1) * sh / (2LL * dh));
-    std::uint32_t* out = top->store.data() + static_cast<size_t>(y) * top->storeWidth + x0;
-    if (sy == previousRow) {  // a stretched row repeats the one above
-      std::memcpy(out, out - top->storeWidth, count * 4);
-      if (direct.pixels) std::memcpy(direct.pixels + static_cast<std::ptrdiff_t>(y) * direct.pitch, out, count * 4);
-      continue;
-    }
-    previousRow = sy;
-    const std::uint8_t* row = source.pixels + static_cast<std::ptrdiff_t>(sy) * source.pitch;
-    switch (source.format) {
-      case core::PixelFormat::Xrgb8888:
-        if (sameWidth) {
-          std::memcpy(out, row + static_cast<size_t>(firstColumn) * 4, count * 4);
-        } else {
-          for (size_t i = 0; i < count; ++i) std::memcpy(&out[i], row + static_cast<size_t>(columns[i]) * 4, 4);
-        }
-        break;
-      case core::PixelFormat::Rgb565:
-        if (sameWidth) {
-          convert565(out, row + static_cast<size_t>(firstColumn) * 2, count, rgb565);
-        } else {
-          for (size_t i = 0; i < count; ++i) {
-            const std::uint8_t* p = row + static_cast<size_t>(columns[i]) * 2;
-            out[i] = rgb565.high[p[1]] | rgb565.low[p[0]];
+  // Bands of rows on all workers; each band converts its first row.
+  constexpr int kBandRows = 32;
+  core::parallelFor((y1 - y0 + kBandRows - 1) / kBandRows, [&](int band) {
+    const int first = y0 + band * kBandRows, last = std::min(y1, first + kBandRows);
+    int previousRow = -1;
+    for (int y = first; y < last; ++y) {
+      int sy = src.top + static_cast<int>((2LL * (y - dst.top) + 1) * sh / (2LL * dh));
+      std::uint32_t* out = top->store.data() + static_cast<size_t>(y) * top->storeWidth + x0;
+      if (sy == previousRow) {  // a stretched row repeats the one above
+        std::memcpy(out, out - top->storeWidth, count * 4);
+        if (direct.pixels) std::memcpy(direct.pixels + static_cast<std::ptrdiff_t>(y) * direct.pitch, out, count * 4);
+        continue;
+      }
+      previousRow = sy;
+      const std::uint8_t* row = source.pixels + static_cast<std::ptrdiff_t>(sy) * source.pitch;
+      switch (source.format) {
+        case core::PixelFormat::Xrgb8888:
+          if (sameWidth) {
+            std::memcpy(out, row + static_cast<size_t>(firstColumn) * 4, count * 4);
+          } else {
+            for (size_t i = 0; i < count; ++i) std::memcpy(&out[i], row + static_cast<size_t>(columns[i]) * 4, 4);
           }
-        }
-        break;
-      case core::PixelFormat::Rgb888:
-        for (size_t i = 0; i < count; ++i) {
-          const std::uint8_t* p = row + static_cast<size_t>(sameWidth ? firstColumn + static_cast<int>(i) : columns[i]) * 3;
-          out[i] = p[0] | (p[1] << 8) | (p[2] << 16);
-        }
-        break;
+          break;
+        case core::PixelFormat::Rgb565:
+          if (sameWidth) {
+            convert565(out, row + static_cast<size_t>(firstColumn) * 2, count, rgb565);
+          } else {
+            for (size_t i = 0; i < count; ++i) {
+              const std::uint8_t* p = row + static_cast<size_t>(columns[i]) * 2;
+              out[i] = rgb565.high[p[1]] | rgb565.low[p[0]];
+            }
+          }
+          break;
+        case core::PixelFormat::Rgb888:
+          for (size_t i = 0; i < count; ++i) {
+            const std::uint8_t* p = row + static_cast<size_t>(sameWidth ? firstColumn + static_cast<int>(i) : columns[i]) * 3;
+            out[i] = p[0] | (p[1] << 8) | (p[2] << 16);
+          }
+          break;
+      }
+      if (direct.pixels) std::memcpy(direct.pixels + static_cast<std::ptrdiff_t>(y) * direct.pitch, out, count * 4);
     }
-    if (direct.pixels) std::memcpy(direct.pixels + static_cast<std::ptrdiff_t>(y) * direct.pitch, out, count * 4);
-  }
+  });
   if (direct.pixels) {
     host::updateWindow(top->hostWindow);
     top->storeDirty = false;

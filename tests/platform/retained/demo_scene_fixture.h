@@ -29,8 +29,8 @@ class DemoSceneTest : public DeviceTest {
   }
 
   // The demo's scene code reaches the objects through the rendering context.
-  void setUpDemo(int bits, const GUID& guid) {
-    setUpDevice(bits, guid);
+  void setUpDemo(int bits, const GUID& guid, int width = kWidth, int height = kHeight) {
+    setUpDevice(bits, guid, width, height);
     RenderContext.retainedMode = rm.get();
     RenderContext.device = device.get();
     RenderContext.sceneFrame = scene.get();

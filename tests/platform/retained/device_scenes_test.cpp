@@ -2,9 +2,11 @@
 // small off-screen back buffer; compared with reference pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
+#include "platform/core/workers.h"
 #include "tests/platform/raster/canvas.h"
 #include "tests/platform/retained/demo_scene_fixture.h"
 
@@ -41,6 +43,66 @@ INSTANTIATE_TEST_SUITE_P(Demo, Scenes,
                                            SceneCase{"materials", 2, 32, false, 2, 0.01},
                                            SceneCase{"wraps", 3, 32, false, 4, 0.02},
                                            SceneCase{"materials_ramp_565", 2, 16, true, 8, 0.02}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The frame is drawn tile by tile on all threads: the picture is the same on one thread
+// and on many, in every scene, depth and device, and with the chrome plate filling it.
+struct ThreadCase {
+  const char* name;
+  int scene;
+  int bits;
+  bool ramp;
+  bool closeUp;  // the camera just behind the chrome plate
+};
+
+void PrintTo(const ThreadCase& c, std::ostream* out) { *out << c.name; }
+
+class AnyThreads : public DeviceScenes, public ::testing::WithParamInterface<ThreadCase> {
+ protected:
+  void TearDown() override {
+    core::setWorkerThreads(0);
+    DeviceScenes::TearDown();
+  }
+};
+
+TEST_P(AnyThreads, DrawTheSamePicture) {
+  const ThreadCase& c = GetParam();
+  setUpDemo(c.bits, c.ramp ? IID_IDirect3DRampDevice : IID_IDirect3DRGBDevice, 300, 220);
+  SceneId = c.scene;
+  ASSERT_EQ(BuildScene(), 1);
+  if (c.closeUp) {
+    camera->SetPosition(scene.get(), 0.0f, 0.0f, -58.0f);
+    camera->SetOrientation(scene.get(), 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+  }
+  draw();  // the one Move: the chrome plate's wrap follows the camera from here on
+  std::vector<std::uint32_t> reference;
+  for (int threads : {1, 2, 5, 16}) {
+    SCOPED_TRACE(threads);
+    core::setWorkerThreads(threads);
+    ASSERT_EQ(viewport->Clear(D3DRMCLEAR_ALL), D3DRM_OK);
+    ASSERT_EQ(viewport->Render(scene.get()), D3DRM_OK);
+    ASSERT_EQ(device->Update(), D3DRM_OK);
+    const std::vector<std::uint32_t> picture = rastertest::pixelsOf(look());
+    if (threads == 1) {
+      reference = picture;
+      const auto background = std::count(picture.begin(), picture.end(), picture.back());
+      ASSERT_GT(static_cast<long>(picture.size()) - background, 200) << "the scene is in the picture";
+    } else {
+      EXPECT_TRUE(picture == reference)
+          << "see " << rastertest::saveForLook(std::string("threads-") + c.name, look());
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Demo, AnyThreads,
+                         ::testing::Values(ThreadCase{"cube", 0, 32, false, false},
+                                           ThreadCase{"solids", 1, 32, false, false},
+                                           ThreadCase{"materials", 2, 32, false, false},
+                                           ThreadCase{"textures", 3, 32, false, false},
+                                           ThreadCase{"closeup", 3, 32, false, true},
+                                           ThreadCase{"solids_565", 1, 16, false, false},
+                                           ThreadCase{"textures_888", 3, 24, false, false},
+                                           ThreadCase{"materials_ramp_565", 2, 16, true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Clear touches the viewport's rectangle only: background colour, depth far.

@@ -1,0 +1,27 @@
+// Work spread over the machine's cores by a pool of threads that lives as long as the
+// program.
+//
+//   core::parallelFor(count, [&](int i) { ... });   // every i in [0, count) once, in any
+//                                                   // order, on any thread of the pool
+//
+// The pool has as many threads as the machine offers, the caller's included;
+// LUMIVEX_THREADS=n asks for n (1: no worker threads, everything on the caller).
+#pragma once
+
+#include <type_traits>
+
+namespace core {
+
+int workerThreads();
+// For tests and benchmarks: a pool of n threads from now on (n < 1: the machine's count).
+void setWorkerThreads(int n);
+
+void forEachIndex(int count, void (*body)(void* context, int index), void* context);
+
+template <class Body>
+void parallelFor(int count, Body&& body) {
+  using B = std::remove_reference_t<Body>;
+  forEachIndex(count, [](void* b, int i) { (*static_cast<B*>(b))(i); }, &body);
+}
+
+}  // namespace core

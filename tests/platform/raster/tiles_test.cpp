@@ -1,0 +1,244 @@
+// Drawing through tile bins gives the picture that drawing each primitive at once gives,
+// whatever the number of threads: triangles across tile borders and viewport edges, many
+// tiny ones, a huge one, lines and points, clears, a frame with nothing in it, a change of
+// target; and steady frames allocate nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "platform/core/workers.h"
+#include "platform/raster/tiles.h"
+#include "tests/platform/raster/allocation_count.h"
+#include "tests/platform/raster/canvas.h"
+
+namespace {
+
+using rastertest::at;
+using rastertest::Canvas;
+
+// Not a multiple of the tile size either way.
+constexpr int kW = 203, kH = 141;
+constexpr std::uint32_t kSentinel = 0x5A;
+
+// The same calls, drawn at once into the canvas or kept in bins.
+class Painter {
+ public:
+  Painter(Canvas& canvas, raster::TileBins* bins) : canvas_(canvas), bins_(bins), raster_(bins) {
+    if (bins_) bins_->setTarget(canvas.color, &canvas.depth);
+    raster_.setTarget(canvas.color, &canvas.depth);
+  }
+  raster::Rasterizer& raster() { return raster_; }
+  void clear(const raster::Rect& r, std::uint32_t rgb) {
+    if (bins_) {
+      bins_->clearColor(r, rgb);
+      bins_->clearDepth(r);
+    } else {
+      raster::clearColor(canvas_.color, r, rgb);
+      raster::clearDepth(canvas_.depth, r);
+    }
+  }
+  void triangle(const raster::Vertex& a, const raster::Vertex& b, const raster::Vertex& c) {
+    const raster::Vertex v[3] = {a, b, c};
+    const std::uint32_t i[3] = {0, 1, 2};
+    raster_.drawPolygon(v, i, 3);
+  }
+
+ private:
+  Canvas& canvas_;
+  raster::TileBins* bins_;
+  raster::Rasterizer raster_;
+};
+
+// Colours are flat and depth constant per triangle, so every pixel's value is exact
+// wherever a span starts; blending and the depth test make the order within a tile show.
+raster::State flatState(bool blend) {
+  raster::State s;
+  s.shade = raster::Shade::Flat;
+  s.cullBack = false;
+  s.blend = blend;
+  s.depthWrite = !blend;
+  return s;
+}
+
+std::uint32_t colourOf(std::mt19937& rng, bool translucent) {
+  std::uint32_t rgb = rng() & 0xFFFFFF;
+  return (translucent ? 0x80000000u : 0xFF000000u) | rgb;
+}
+
+void acrossTileBorders(Painter& p) {
+  p.clear({0, 0, kW, kH}, 0x203040);
+  std::mt19937 rng(3);
+  // Corners on the tile borders' pixel edges, half a pixel either side, and between.
+  const float xs[] = {0, 31.5f, 63.5f, 64, 64.5f, 100.25f, 127.75f, 128, 128.5f, 170, 203};
+  const float ys[] = {0, 40.5f, 63.5f, 64, 64.5f, 96.75f, 128, 141};
+  for (int pass = 0; pass < 2; ++pass) {
+    p.raster().setState(flatState(pass == 1));
+    for (std::size_t j = 0; j + 1 < std::size(ys); ++j)
+      for (std::size_t i = 0; i + 1 < std::size(xs); ++i) {
+        const float z = 0.2f + 0.6f * float((i * 7 + j * 3 + pass) % 10) / 10.0f;
+        const std::uint32_t c = colourOf(rng, pass == 1);
+        const float x0 = xs[i], x1 = xs[i + 1] + (pass ? 20.0f : 0.0f), y0 = ys[j], y1 = ys[j + 1] + 9.0f * float(pass);
+        p.triangle(at(x0, y0, z, c), at(x1, y0, z, c), at(x1, y1, z, c));
+        p.triangle(at(x0, y0, z, c), at(x1, y1, z, c), at(x0, y1, z, c));
+      }
+  }
+}
+
+void acrossViewportEdges(Painter& p) {
+  p.raster().setViewport({13, 9, 150, 111});
+  p.clear({13, 9, 150, 111}, 0x102030);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> x(-60, kW + 60), y(-60, kH + 60), z(0, 1);
+  for (int k = 0; k < 60; ++k) {
+    p.raster().setState(flatState(k % 3 == 0));
+    const std::uint32_t c = colourOf(rng, k % 3 == 0);
+    const float depth = z(rng);
+    p.triangle(at(x(rng), y(rng), depth, c), at(x(rng), y(rng), depth, c), at(x(rng), y(rng), depth, c));
+  }
+}
+
+void manyTinyTriangles(Painter& p) {
+  p.clear({0, 0, kW, kH}, 0);
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> x(0, kW), y(0, kH), size(0.1f, 2.5f), z(0, 1);
+  for (int k = 0; k < 4000; ++k) {
+    if (k % 500 == 0) p.raster().setState(flatState(k % 1000 == 0));
+    const std::uint32_t c = colourOf(rng, k % 1000 < 500);
+    const float x0 = x(rng), y0 = y(rng), s = size(rng), depth = z(rng);
+    p.triangle(at(x0, y0, depth, c), at(x0 + s, y0 + 0.3f * s, depth, c), at(x0 + 0.2f * s, y0 + s, depth, c));
+  }
+}
+
+void oneHugeTriangle(Painter& p) {
+  p.clear({0, 0, kW, kH}, 0x400000);
+  p.raster().setState(flatState(false));
+  p.triangle(at(-20000, -20000, 0.5f, 0xFF30C060), at(30000, -10, 0.5f, 0xFF30C060), at(-10, 30000, 0.5f, 0xFF30C060));
+  p.raster().setState(flatState(true));
+  p.triangle(at(-5000, 70, 0.1f, 0x80FF00FF), at(5000, 60, 0.1f, 0x80FF00FF), at(100, 5000, 0.1f, 0x80FF00FF));
+}
+
+void linesAndPoints(Painter& p) {
+  p.clear({0, 0, kW, kH}, 0x000020);
+  std::mt19937 rng(13);
+  std::uniform_real_distribution<float> x(-30, kW + 30), y(-30, kH + 30), z(0, 1);
+  for (raster::Fill fill : {raster::Fill::Wireframe, raster::Fill::Points}) {
+    for (bool blend : {false, true}) {
+      raster::State s = flatState(blend);
+      s.fill = fill;
+      p.raster().setState(s);
+      for (int k = 0; k < 40; ++k) {
+        const std::uint32_t c = colourOf(rng, blend);
+        const float depth = z(rng);
+        p.triangle(at(x(rng), y(rng), depth, c), at(x(rng), y(rng), depth, c), at(x(rng), y(rng), depth, c));
+      }
+    }
+  }
+  // Along the tile borders themselves.
+  p.raster().setState(flatState(false));
+  raster::State s = flatState(false);
+  s.fill = raster::Fill::Wireframe;
+  p.raster().setState(s);
+  p.triangle(at(64, 0.5f, 0.3f, 0xFFFFFFFF), at(64, 140, 0.3f, 0xFFFFFFFF), at(63.5f, 64, 0.3f, 0xFFFFFFFF));
+}
+
+void nothing(Painter&) {}
+
+struct Frame {
+  const char* name;
+  void (*draw)(Painter&);
+};
+
+void PrintTo(const Frame& f, std::ostream* out) { *out << f.name; }
+
+const Frame kFrames[] = {
+    {"AcrossTileBorders", acrossTileBorders}, {"AcrossViewportEdges", acrossViewportEdges},
+    {"ManyTinyTriangles", manyTinyTriangles}, {"OneHugeTriangle", oneHugeTriangle},
+    {"LinesAndPoints", linesAndPoints},       {"Nothing", nothing},
+};
+
+class TiledDrawing : public ::testing::TestWithParam<Frame> {
+ protected:
+  void TearDown() override { core::setWorkerThreads(0); }
+};
+
+::testing::AssertionResult samePictures(const Canvas& actual, const Canvas& expected) {
+  if (actual.colorBytes == expected.colorBytes && actual.depthBytes == expected.depthBytes)
+    return ::testing::AssertionSuccess();
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      if (actual.at(x, y) != expected.at(x, y))
+        return ::testing::AssertionFailure() << "first colour difference at (" << x << ", " << y << "): " << std::hex
+                                             << actual.at(x, y) << " instead of " << expected.at(x, y) << "; see "
+                                             << rastertest::saveForLook("tiled-actual", actual.color) << " and "
+                                             << rastertest::saveForLook("tiled-expected", expected.color);
+  return ::testing::AssertionFailure() << "the depth buffers differ";
+}
+
+TEST_P(TiledDrawing, GivesThePictureOfDrawingAtOnce) {
+  Canvas expected(kW, kH, core::PixelFormat::Xrgb8888, 16, kSentinel);
+  {
+    Painter direct(expected, nullptr);
+    GetParam().draw(direct);
+  }
+  raster::TileBins bins;
+  for (int threads : {1, 3, 8}) {
+    SCOPED_TRACE(threads);
+    core::setWorkerThreads(threads);
+    Canvas actual(kW, kH, core::PixelFormat::Xrgb8888, 16, kSentinel);
+    Painter binned(actual, &bins);
+    GetParam().draw(binned);
+    bins.finish();
+    EXPECT_TRUE(bins.empty());
+    EXPECT_TRUE(samePictures(actual, expected));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, TiledDrawing, ::testing::ValuesIn(kFrames));
+
+// Work kept for one target is drawn into it before the bins take another.
+TEST(TileBins, ChangeOfTargetDrawsTheFirstTargetsWork) {
+  Canvas firstExpected(kW, kH), secondExpected(kW, kH);
+  {
+    Painter a(firstExpected, nullptr);
+    acrossTileBorders(a);
+    Painter b(secondExpected, nullptr);
+    oneHugeTriangle(b);
+  }
+  Canvas first(kW, kH), second(kW, kH);
+  raster::TileBins bins;
+  Painter a(first, &bins);
+  acrossTileBorders(a);
+  Painter b(second, &bins);
+  EXPECT_TRUE(samePictures(first, firstExpected));
+  oneHugeTriangle(b);
+  bins.finish();
+  EXPECT_TRUE(samePictures(first, firstExpected));
+  EXPECT_TRUE(samePictures(second, secondExpected));
+}
+
+// The second of two equal frames finds all the storage it needs: on one thread, where the
+// tiles are drawn by the caller too, and on four, where the caller bins and hands out tiles.
+TEST(TileBins, SteadyFramesAllocateNothing) {
+  Canvas canvas(kW, kH);
+  raster::TileBins bins;
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    core::setWorkerThreads(threads);
+    int allocations = 0;
+    for (int frame = 0; frame < 2; ++frame) {
+      Painter p(canvas, &bins);
+      allocation_count::start();
+      manyTinyTriangles(p);
+      linesAndPoints(p);
+      bins.finish();
+      allocations = allocation_count::stop();
+    }
+    EXPECT_EQ(allocations, 0);
+  }
+  core::setWorkerThreads(0);
+}
+
+}  // namespace
