@@ -1,18 +1,24 @@
 // Scene benchmark: each demo scene rendered headless through the rendering core at 640x480,
 // 1024x768 and 1920x1080: windowed on a scripted desktop of that depth (default 32 bits),
-// or full screen in a scripted display mode of each size.
+// or full screen in a scripted display mode of each size. "closeup" is the texture scene
+// seen from just behind the chrome plate, which then fills the picture.
 //
 //   SDL_VIDEODRIVER=dummy lumivex_bench [--seconds S] [--data DIR] [--device N]
-//                                       [--depth 16|24|32] [--fullscreen 1]
+//                                       [--depth 16|24|32] [--fullscreen 1] [--scene NAME]
+//                                       [--threads N] [--scaling 0]
 //   DISPLAY=:1 SDL_VIDEODRIVER=x11 lumivex_bench --device 2     # the hardware device
 //
-// Two measurements per case, one after the other on the same context:
+// Per case, one after the other: the memory floor at the case's size, then two
+// measurements on the same context:
 //   loop   the message loop as the program runs it: one PeekMessage pass, then RenderFrame;
-//          frames per second.
+//          frames per second, and their share of the floor.
 //   split  the calls RenderFrame makes, made here in its order with a clock around each,
 //          so the frame's time divides into move (scene tick), clear, render (Render,
 //          ForceUpdate, device Update), text (the FPS overlay) and present (the Blt, or
 //          the Flip in full screen).
+// The cases run on --threads threads (default: the machine's); then, unless --scaling 0,
+// every scene at 1024x768 and 1920x1080 on 1, 2, 4, 8 and all threads, loop fps and their
+// ratio to one thread, with the floor measured beside each scene.
 // The data/ folder with the four bitmaps is looked up in DIR, ./data, or the staged
 // folder beside the build (../stage/data from this program).
 #include <unistd.h>
@@ -27,6 +33,7 @@
 
 #include "devices/device_catalogue.h"
 #include "diag/error_log.h"
+#include "platform/core/workers.h"
 #include "platform/testing.h"
 #include "platform/winbase.h"
 #include "platform/winuser.h"
@@ -106,7 +113,9 @@ std::filesystem::path findData(const char* given) {
   return {};
 }
 
-const char* const kSceneNames[] = {"cube", "solids", "materials", "textures"};
+const char* const kSceneNames[] = {"cube", "solids", "materials", "textures", "closeup"};
+constexpr int kCaseCount = 5;
+constexpr int kCloseUp = 4;
 
 // The memory floor of a frame: one clear of the colour and depth buffers and one copy of
 // the frame, at the benchmark's depth with a 16-bit z-buffer. No frame can be cheaper.
@@ -128,20 +137,175 @@ double floorFps(int width, int height, int bitsPerPixel, double seconds) {
   return static_cast<double>(frames) / secondsSince(start);
 }
 
-}  // namespace
+// The camera just behind the chrome plate (at z = -50, 12.5 by 7.5 across), near enough
+// that the plate covers a 16:9 picture to its corners.
+void placeCloseUpCamera() {
+  RenderContext.cameraFrame->SetPosition(RenderContext.sceneFrame, 0.0f, 0.0f, -58.0f);
+  RenderContext.cameraFrame->SetOrientation(RenderContext.sceneFrame, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+}
 
-int main(int argc, char** argv) {
+struct Options {
   double seconds = 1.0;
-  const char* dataArgument = nullptr;
   int deviceIndex = 0;
   int depth = 32;
   int fullScreen = 0;
+};
+
+// A window and the rendering context of one case, settled: the window's first messages
+// and the first frames that build caches are behind it.
+class CaseWindow {
+ public:
+  CaseWindow(const Options& o, int caseIndex, int width, int height) {
+    SceneId = caseIndex == kCloseUp ? 3 : caseIndex;
+    window_ = CreateWindowExA(0, "LumivexBench", "Lumivex", WS_POPUP, 0, 0, width, height, nullptr, nullptr,
+                              nullptr, nullptr);
+    ShowWindow(window_, SW_SHOW);
+    int modeIndex = 0;
+    const DeviceRecord& device = DeviceCatalogue.devices[o.deviceIndex];
+    for (int m = 0; m < device.modeCount; ++m)
+      if (device.modes[m].width == width && device.modes[m].height == height &&
+          device.modes[m].bitsPerPixel == o.depth)
+        modeIndex = m;
+    ready_ = window_ && SetUpRenderContext(window_, o.fullScreen, o.deviceIndex, modeIndex) == 1 &&
+             RenderContext.width == width && RenderContext.bitDepth == o.depth;
+    if (!ready_) return;
+    if (caseIndex == kCloseUp) placeCloseUpCamera();
+    for (int i = 0; i < 30; ++i) {
+      pumpOneMessage();
+      RenderFrame();
+    }
+  }
+  ~CaseWindow() {
+    TearDownRenderContext();
+    if (window_) DestroyWindow(window_);
+    MSG leftover;
+    while (PeekMessageA(&leftover, nullptr, 0, 0, PM_REMOVE)) {
+    }
+  }
+  bool ready() const { return ready_; }
+
+ private:
+  HWND window_ = nullptr;
+  bool ready_ = false;
+};
+
+double loopFps(double seconds) {
+  long frames = 0;
+  Clock::time_point start = Clock::now();
+  do {
+    for (int i = 0; i < 10; ++i) {
+      pumpOneMessage();
+      RenderFrame();
+    }
+    frames += 10;
+  } while (secondsSince(start) < seconds);
+  return static_cast<double>(frames) / secondsSince(start);
+}
+
+// The mean split of the frames timed in `seconds`.
+Split meanSplit(double seconds) {
+  Split split;
+  long frames = 0;
+  Clock::time_point start = Clock::now();
+  do {
+    timedFrame(split);
+    ++frames;
+  } while (secondsSince(start) < seconds);
+  const double n = static_cast<double>(frames);
+  return {split.move / n, split.clear / n, split.render / n, split.text / n, split.present / n};
+}
+
+constexpr int kSizes[][2] = {{640, 480}, {1024, 768}, {1920, 1080}};
+
+// Every case on the pool's current threads: fps beside the floor, and the split.
+int caseTable(const Options& o, int onlyCase) {
+  std::printf("%-9s %-9s %7s %9s %9s %6s | %7s %7s %7s %7s %7s %8s | split fps\n", "scene", "size", "threads",
+              "loop fps", "floor fps", "share", "move", "clear", "render", "text", "present", "ms/frame");
+  int failures = 0;
+  for (int c = 0; c < kCaseCount; ++c) {
+    if (onlyCase >= 0 && c != onlyCase) continue;
+    for (const auto& size : kSizes) {
+      const double floor = floorFps(size[0], size[1], o.depth, o.seconds);
+      CaseWindow run(o, c, size[0], size[1]);
+      if (!run.ready()) {
+        std::printf("%-9s %4dx%-4d set-up failed\n", kSceneNames[c], size[0], size[1]);
+        ++failures;
+        continue;
+      }
+      const double fps = loopFps(o.seconds);
+      const Split split = meanSplit(o.seconds);
+      std::printf("%-9s %4dx%-4d %7d %9.1f %9.1f %5.0f%% | %7.3f %7.3f %7.3f %7.3f %7.3f %8.3f | %.1f\n", kSceneNames[c],
+                  size[0], size[1], core::workerThreads(), fps, floor, 100.0 * fps / floor, split.move, split.clear,
+                  split.render, split.text, split.present, split.total(), 1000.0 / split.total());
+      std::fflush(stdout);
+    }
+  }
+  return failures;
+}
+
+// Every case at the two larger sizes on 1, 2, 4, 8 and all threads.
+int scalingTable(const Options& o, int onlyCase, int allThreads) {
+  std::vector<int> counts;
+  for (int n : {1, 2, 4, 8})
+    if (n < allThreads) counts.push_back(n);
+  counts.push_back(allThreads);
+  std::printf("\nthread scaling: loop fps (ratio to one thread)\n%-9s %-9s %9s |", "scene", "size", "floor fps");
+  for (int n : counts) std::printf(" %8d thr      ", n);
+  std::printf("\n");
+  int failures = 0;
+  for (int c = 0; c < kCaseCount; ++c) {
+    if (onlyCase >= 0 && c != onlyCase) continue;
+    for (int s = 1; s < 3; ++s) {
+      const int width = kSizes[s][0], height = kSizes[s][1];
+      const double floor = floorFps(width, height, o.depth, o.seconds);
+      CaseWindow run(o, c, width, height);
+      if (!run.ready()) {
+        ++failures;
+        continue;
+      }
+      std::printf("%-9s %4dx%-4d %9.1f |", kSceneNames[c], width, height, floor);
+      double one = 0;
+      for (int n : counts) {
+        core::setWorkerThreads(n);
+        for (int i = 0; i < 10; ++i) RenderFrame();
+        const double fps = loopFps(o.seconds);
+        if (n == 1) one = fps;
+        std::printf(" %8.1f (%4.2f)", fps, fps / one);
+        std::fflush(stdout);
+      }
+      std::printf("\n");
+    }
+  }
+  core::setWorkerThreads(allThreads);
+  return failures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  const char* dataArgument = nullptr;
+  const char* sceneName = nullptr;
+  int threads = 0;
+  bool scaling = true;
   for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atof(argv[i + 1]);
+    if (std::strcmp(argv[i], "--seconds") == 0) o.seconds = std::atof(argv[i + 1]);
     else if (std::strcmp(argv[i], "--data") == 0) dataArgument = argv[i + 1];
-    else if (std::strcmp(argv[i], "--device") == 0) deviceIndex = std::atoi(argv[i + 1]);
-    else if (std::strcmp(argv[i], "--depth") == 0) depth = std::atoi(argv[i + 1]);
-    else if (std::strcmp(argv[i], "--fullscreen") == 0) fullScreen = std::atoi(argv[i + 1]) != 0;
+    else if (std::strcmp(argv[i], "--device") == 0) o.deviceIndex = std::atoi(argv[i + 1]);
+    else if (std::strcmp(argv[i], "--depth") == 0) o.depth = std::atoi(argv[i + 1]);
+    else if (std::strcmp(argv[i], "--fullscreen") == 0) o.fullScreen = std::atoi(argv[i + 1]) != 0;
+    else if (std::strcmp(argv[i], "--scene") == 0) sceneName = argv[i + 1];
+    else if (std::strcmp(argv[i], "--threads") == 0) threads = std::atoi(argv[i + 1]);
+    else if (std::strcmp(argv[i], "--scaling") == 0) scaling = std::atoi(argv[i + 1]) != 0;
+  }
+  int onlyCase = -1;
+  if (sceneName) {
+    for (int c = 0; c < kCaseCount; ++c)
+      if (std::strcmp(sceneName, kSceneNames[c]) == 0) onlyCase = c;
+    if (onlyCase < 0) {
+      std::fprintf(stderr, "no scene \"%s\": cube, solids, materials, textures or closeup\n", sceneName);
+      return 2;
+    }
   }
   if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "dummy", 1);
 
@@ -157,15 +321,15 @@ int main(int argc, char** argv) {
   std::filesystem::current_path(scratch);
 
   pt::ScriptedDisplay display;
-  display.desktop = {1920, 1080, depth, 60};
-  display.resolutions = {{1920, 1080, depth, 60}, {1024, 768, depth, 60}, {640, 480, depth, 60}};
+  display.desktop = {1920, 1080, o.depth, 60};
+  display.resolutions = {{1920, 1080, o.depth, 60}, {1024, 768, o.depth, 60}, {640, 480, o.depth, 60}};
   pt::scriptDisplays({display});
   pt::ScriptedDriver driver = pt::standardDriver();
-  driver.modes = {{1920, 1080, depth}, {1024, 768, depth}, {640, 480, depth}};
+  driver.modes = {{1920, 1080, o.depth}, {1024, 768, o.depth}, {640, 480, o.depth}};
   pt::scriptDrivers({driver});
-  if (BuildDeviceCatalogue() != 1 || deviceIndex >= DeviceCatalogue.deviceCount) {
+  if (BuildDeviceCatalogue() != 1 || o.deviceIndex >= DeviceCatalogue.deviceCount) {
     std::fprintf(stderr, "no device %d in the catalogue (the hardware device, listed after the software ones, "
-                         "needs a display with OpenGL: SDL_VIDEODRIVER=x11 and DISPLAY)\n", deviceIndex);
+                         "needs a display with OpenGL: SDL_VIDEODRIVER=x11 and DISPLAY)\n", o.deviceIndex);
     return 2;
   }
 
@@ -177,73 +341,19 @@ int main(int argc, char** argv) {
   windowClass.lpszClassName = "LumivexBench";
   if (!RegisterClassA(&windowClass)) return 2;
 
-  std::printf("device %d \"%s\", %s, %d bits, %.1f s per measurement\n", deviceIndex,
-              DeviceCatalogue.devices[deviceIndex].name, fullScreen ? "full screen" : "windowed", depth, seconds);
-  std::printf("%-9s %-9s %9s | %8s %8s %8s %8s %8s %8s | split fps\n", "scene", "size", "loop fps", "move",
-              "clear", "render", "text", "present", "ms/frame");
+  // The pool as LUMIVEX_THREADS made it, unless --threads says otherwise.
+  const int configured = core::workerThreads();
+  core::setWorkerThreads(0);
+  const int allThreads = core::workerThreads();
+  core::setWorkerThreads(threads > 0 ? threads : configured);
+  std::printf("device %d \"%s\", %s, %d bits, %d threads (the machine's: %d), %.1f s per measurement\n",
+              o.deviceIndex, DeviceCatalogue.devices[o.deviceIndex].name, o.fullScreen ? "full screen" : "windowed",
+              o.depth, core::workerThreads(), allThreads, o.seconds);
+  std::printf("floor: one clear of colour and 16-bit depth and one copy of the frame, one thread, "
+              "measured before each case\n");
+  int failures = caseTable(o, onlyCase);
+  if (scaling) failures += scalingTable(o, onlyCase, allThreads);
 
-  const int sizes[][2] = {{640, 480}, {1024, 768}, {1920, 1080}};
-  for (const auto& size : sizes)
-    std::printf("%-9s %4dx%-4d %9.1f | clear colour and depth, copy the frame\n", "floor", size[0], size[1],
-                floorFps(size[0], size[1], depth, seconds));
-  int failures = 0;
-  for (int scene = 0; scene < 4; ++scene) {
-    for (const auto& size : sizes) {
-      SceneId = scene;
-      HWND window = CreateWindowExA(0, "LumivexBench", "Lumivex", WS_POPUP, 0, 0, size[0], size[1], nullptr,
-                                    nullptr, nullptr, nullptr);
-      ShowWindow(window, SW_SHOW);
-      int modeIndex = 0;
-      const DeviceRecord& device = DeviceCatalogue.devices[deviceIndex];
-      for (int m = 0; m < device.modeCount; ++m)
-        if (device.modes[m].width == size[0] && device.modes[m].height == size[1] &&
-            device.modes[m].bitsPerPixel == depth)
-          modeIndex = m;
-      if (!window || SetUpRenderContext(window, fullScreen, deviceIndex, modeIndex) != 1 ||
-          RenderContext.width != size[0] || RenderContext.bitDepth != depth) {
-        std::printf("%-9s %4dx%-4d set-up failed\n", kSceneNames[scene], size[0], size[1]);
-        ++failures;
-        TearDownRenderContext();
-        if (window) DestroyWindow(window);
-        continue;
-      }
-      // Settle: the window's first messages, and the first frames that build caches.
-      for (int i = 0; i < 30; ++i) {
-        pumpOneMessage();
-        RenderFrame();
-      }
-
-      long loopFrames = 0;
-      Clock::time_point start = Clock::now();
-      do {
-        for (int i = 0; i < 10; ++i) {
-          pumpOneMessage();
-          RenderFrame();
-        }
-        loopFrames += 10;
-      } while (secondsSince(start) < seconds);
-      double loopFps = static_cast<double>(loopFrames) / secondsSince(start);
-
-      Split split;
-      long splitFrames = 0;
-      start = Clock::now();
-      do {
-        timedFrame(split);
-        ++splitFrames;
-      } while (secondsSince(start) < seconds);
-      double n = static_cast<double>(splitFrames);
-      std::printf("%-9s %4dx%-4d %9.1f | %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f | %.1f\n", kSceneNames[scene], size[0],
-                  size[1], loopFps, split.move / n, split.clear / n, split.render / n, split.text / n,
-                  split.present / n, split.total() / n, 1000.0 * n / split.total());
-      std::fflush(stdout);
-
-      TearDownRenderContext();
-      DestroyWindow(window);
-      MSG leftover;
-      while (PeekMessageA(&leftover, nullptr, 0, 0, PM_REMOVE)) {
-      }
-    }
-  }
   DestroyScene();
   if (const char* last = CloseLog()) std::printf("last logged error: %s\n", last);
   std::error_code ignored;
