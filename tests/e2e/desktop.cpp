@@ -81,30 +81,34 @@ std::string XServer::run(const std::string& command) const {
 }
 
 WindowManager::WindowManager(const XServer& server) {
-  pid_ = fork();
-  if (pid_ == 0) {
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 1);
-    dup2(null, 2);
-    setenv("DISPLAY", server.display().c_str(), 1);
-    execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  // Managing once it has announced itself on the root window.
-  bool managing = waitUntil(
-      [&] {
-        int status;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-          pid_ = -1;
-          return true;
-        }
-        return server.run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
-      },
-      10s);
-  if (!managing && pid_ > 0) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
+  // openbox was seen to end at once on a fresh server (once in some twenty runs): it is
+  // started again, up to three times.
+  for (int attempt = 0; attempt < 3 && pid_ <= 0; ++attempt) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 1);
+      dup2(null, 2);
+      setenv("DISPLAY", server.display().c_str(), 1);
+      execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Managing once it has announced itself on the root window.
+    bool managing = waitUntil(
+        [&] {
+          int status;
+          if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return true;
+          }
+          return server.run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
+        },
+        10s);
+    if (!managing && pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
   }
 }
 
