@@ -135,6 +135,18 @@ void glSwap(int window) {
   if (SDL_Window* w = sdlWindowOf(window); w && w == SDL_GL_GetCurrentWindow()) SDL_GL_SwapWindow(w);
 }
 
+void glRelease() {
+  GlState& s = gl();
+  if (s.context) {
+    SDL_GL_MakeCurrent(nullptr, nullptr);
+    SDL_GL_DeleteContext(s.context);
+  }
+  if (s.hidden) SDL_DestroyWindow(s.hidden);
+  s.context = nullptr;
+  s.hidden = nullptr;
+  s.info.available = false;
+}
+
 void glForgetWindow(int window) {
   GlState& s = gl();
   if (s.context && SDL_GL_GetCurrentContext() == s.context && SDL_GL_GetCurrentWindow() == sdlWindowOf(window))

@@ -21,6 +21,8 @@ namespace host {
 
 // Starts the video subsystem once; false when the host has no usable display at all.
 bool start();
+// Closes the video subsystem: windows go and the display gets its mode back.
+void stop();
 // True under a display-less driver (SDL's dummy): nobody can answer a modal box.
 bool headless();
 std::uint32_t ticks();
@@ -138,6 +140,13 @@ bool waitEvent(int milliseconds);
 // second request gives the display its mode back and ends the process by that signal.
 void catchTerminationRequests();
 bool takeTerminationRequest();
+// The display connection, set up by start(): SDL may pick only drivers that show
+// something (unless SDL_VIDEODRIVER names one); when none opens, one line on standard
+// error names the display tried; an X connection lost later ends the process at once
+// with one line and exit code 1, without touching the server or any file.
+void chooseDisplayDrivers();
+void reportNoDisplay();
+void watchDisplayConnection();
 // Queues an event as if the OS had delivered it (test instrument).
 void postScriptedEvent(const Event& event);
 void clearScriptedEvents();
@@ -171,6 +180,9 @@ const GlInfo& glInfo();
 bool glMakeCurrent(int window);
 void glDrawableSize(int window, int* width, int* height);
 void glSwap(int window);
+// Deletes the context and its hidden window; stop() does it before the display they
+// belong to is closed.
+void glRelease();
 
 // ---- fonts -----------------------------------------------------------------------------
 

@@ -58,20 +58,30 @@ bool start() {
   x11::reportErrorsAndGoOn();
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  chooseDisplayDrivers();
   s.available = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
-  if (!s.available) SDL_Log("host: video unavailable: %s", SDL_GetError());
+  if (s.available)
+    watchDisplayConnection();
+  else
+    reportNoDisplay();
   // On X11 window surfaces stay plain shared memory: SDL would otherwise draw them through
   // an OpenGL renderer of its own, whose context displaces the hardware device's. (Where
   // the driver has no such memory, Wayland, SDL's renderer stays; the device makes its
   // context current again before each use.)
   if (const char* driver = SDL_GetCurrentVideoDriver(); s.available && driver && std::strcmp(driver, "x11") == 0)
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  // Closing the video subsystem at exit hands the display's resources back, windows'
-  // frame buffers included.
-  if (s.available) std::atexit(SDL_Quit);
   SDL_EventState(SDL_TEXTINPUT, SDL_DISABLE);
   SDL_EventState(SDL_TEXTEDITING, SDL_DISABLE);
   return s.available;
+}
+
+void stop() {
+  State& s = state();
+  if (!s.available) return;
+  glRelease();
+  SDL_Quit();  // destroys the windows too
+  s.windows.clear();
+  s.available = false;
 }
 
 bool headless() {

@@ -62,7 +62,7 @@ XServer::XServer(int width, int height, OpenGL openGL) : width_(width), height_(
       std::this_thread::sleep_for(50ms);
     }
     if (pid_ > 0) {
-      kill(pid_, SIGKILL);
+      ::kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
     pid_ = -1;
@@ -71,9 +71,16 @@ XServer::XServer(int width, int height, OpenGL openGL) : width_(width), height_(
 
 XServer::~XServer() {
   if (pid_ > 0) {
-    kill(pid_, SIGTERM);
+    ::kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
   }
+}
+
+void XServer::kill() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
 }
 
 std::string XServer::run(const std::string& command) const {
@@ -134,17 +141,22 @@ Program::Program(const XServer& server, const std::vector<std::string>& leaveOut
   std::string pattern = (fs::temp_directory_path() / "lumivex-e2e-XXXXXX").string();
   if (!mkdtemp(pattern.data())) std::abort();
   folder_ = pattern;
+  standardError_ = folder_.string() + ".stderr";
   fs::copy(fs::path(LUMIVEX_STAGE_DIR) / "data", folder_ / "data", fs::copy_options::recursive);
   for (const std::string& name : leaveOut) fs::remove(folder_ / "data" / name);
 }
 
 Program::~Program() {
   if (pid_ > 0 && !exitCode_) {
-    kill(pid_, SIGKILL);
+    ::kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
+  // Shown again in the test's own output, where it was before it was captured.
+  std::string said = standardError();
+  if (!said.empty()) std::fprintf(stderr, "%s", said.c_str());
   std::error_code ignored;
   fs::remove_all(folder_, ignored);
+  fs::remove(standardError_, ignored);
 }
 
 void Program::start(const std::vector<std::string>& wrapper) {
@@ -153,6 +165,8 @@ void Program::start(const std::vector<std::string>& wrapper) {
   pid_ = fork();
   if (pid_ == 0) {
     if (chdir(folder_.c_str()) != 0) _exit(126);
+    int said = open(standardError_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (said >= 0) dup2(said, 2);
     setenv("DISPLAY", server_.display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     std::vector<char*> argv;
@@ -185,6 +199,11 @@ std::optional<int> Program::waitForExit(std::chrono::milliseconds timeout) {
 std::optional<std::string> Program::readFile(const std::string& name) const {
   std::ifstream in(folder_ / name, std::ios::binary);
   if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Program::standardError() const {
+  std::ifstream in(standardError_, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

@@ -39,6 +39,8 @@ class XServer {
   int height() const { return height_; }
   // A command run against this display.
   std::string run(const std::string& command) const;
+  // Ends the server at once (SIGKILL), as a crash would: its clients lose the connection.
+  void kill();
 
  private:
   pid_t pid_ = -1;
@@ -91,6 +93,8 @@ class Program {
   // The exit code, or nothing when the program did not end within the time.
   std::optional<int> waitForExit(std::chrono::milliseconds timeout);
   std::optional<std::string> readFile(const std::string& name) const;
+  // What the program wrote on standard error so far (kept outside its folder).
+  std::string standardError() const;
   void writeFile(const std::string& name, const std::string& bytes) const;
 
   // Windows with a title containing `text` (UTF-8): top-level ones, or the clients a
@@ -124,6 +128,7 @@ class Program {
  private:
   const XServer& server_;
   std::filesystem::path folder_;
+  std::filesystem::path standardError_;
   pid_t pid_ = -1;
   std::optional<int> exitCode_;
 };
