@@ -47,7 +47,8 @@ void clearColor(const core::PixelBuffer& target, const Rect& rect, std::uint32_t
 void clearDepth(const DepthBuffer& depth, const Rect& rect);
 
 // An RGBA image with its box-filtered mip chain, built once. Texels are 0xAARRGGBB, rows
-// top-down (row 0 is v = 0). Any size from 1x1 to 4096x4096; addressing repeats.
+// top-down (row 0 is v = 0). Any size from 1x1; a side longer than kMaxSide is shrunk to
+// it first (each texel the average of the ones it covers). Addressing repeats.
 class Texture {
  public:
   static constexpr int kMaxSide = 4096;

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "platform/raster/raster.h"
 
@@ -26,10 +28,39 @@ std::uint64_t nextSerial() {
   return next++;
 }
 
+// The picture at width x height no larger than its own: each texel averages the block of
+// source texels it covers, so every source texel counts exactly once.
+std::vector<std::uint32_t> shrink(const std::uint32_t* argb, int fromWidth, int fromHeight, int width, int height) {
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    const std::int64_t y0 = std::int64_t{y} * fromHeight / height, y1 = std::int64_t{y + 1} * fromHeight / height;
+    for (int x = 0; x < width; ++x) {
+      const std::int64_t x0 = std::int64_t{x} * fromWidth / width, x1 = std::int64_t{x + 1} * fromWidth / width;
+      std::uint64_t sums[4] = {};
+      for (std::int64_t sy = y0; sy < y1; ++sy)
+        for (std::int64_t sx = x0; sx < x1; ++sx)
+          for (int c = 0; c < 4; ++c) sums[c] += (argb[sy * fromWidth + sx] >> (8 * c)) & 255;
+      const std::uint64_t count = static_cast<std::uint64_t>((y1 - y0) * (x1 - x0));
+      std::uint32_t texel = 0;
+      for (int c = 0; c < 4; ++c) texel |= static_cast<std::uint32_t>((sums[c] + count / 2) / count) << (8 * c);
+      out[static_cast<std::size_t>(y) * width + x] = texel;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 Texture::Texture(const std::uint32_t* argb, int width, int height) : serial_(nextSerial()) {
-  assert(width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide);
+  assert(width >= 1 && height >= 1);
+  std::vector<std::uint32_t> shrunk;
+  if (width > kMaxSide || height > kMaxSide) {
+    const int fitWidth = std::min(width, kMaxSide), fitHeight = std::min(height, kMaxSide);
+    shrunk = shrink(argb, width, height, fitWidth, fitHeight);
+    argb = shrunk.data();
+    width = fitWidth;
+    height = fitHeight;
+  }
   std::size_t total = 0;
   std::vector<std::pair<int, int>> sizes;
   for (int w = width, h = height;; w = std::max(1, w / 2), h = std::max(1, h / 2)) {

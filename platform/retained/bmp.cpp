@@ -1,6 +1,7 @@
 // A Windows bitmap reader: uncompressed 1, 4, 8, 16, 24 and 32 bits per pixel, bit-field
-// 16 and 32, bottom-up or top-down. Every field is checked before use and every read is
-// bounded by the file's size; the picture comes out right side up as 0xAARRGGBB.
+// 16 and 32, bottom-up or top-down; run-length 8 and 4 bits per pixel; the core, OS/2 2.x
+// and Windows headers. Every field is checked before use and every read is bounded by the
+// file's size; the picture comes out right side up as 0xAARRGGBB.
 #include <bit>
 #include <cstring>
 #include <new>
@@ -10,9 +11,12 @@
 namespace retained {
 namespace {
 
-constexpr std::int64_t kMaxSide = 4096;
 constexpr std::uint32_t kRgb = 0;
-constexpr std::uint32_t kBitFields = 3;
+constexpr std::uint32_t kRle8 = 1;
+constexpr std::uint32_t kRle4 = 2;
+constexpr std::uint32_t kBitFields = 3;  // in Windows headers; OS/2's 3 is Huffman, not read
+constexpr std::uint32_t kCoreHeader = 12;
+constexpr std::uint32_t kOs2Header = 64;
 
 class Bytes {
  public:
@@ -24,6 +28,7 @@ class Bytes {
            static_cast<std::uint32_t>(data_[at + 2]) << 16 | static_cast<std::uint32_t>(data_[at + 3]) << 24;
   }
   std::int32_t s32(std::size_t at) const { return static_cast<std::int32_t>(u32(at)); }
+  std::uint8_t u8(std::size_t at) const { return data_[at]; }
   const std::uint8_t* at(std::size_t offset) const { return data_ + offset; }
 
  private:
@@ -55,6 +60,51 @@ std::uint32_t argb(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint3
   return a << 24 | r << 16 | g << 8 | b;
 }
 
+// Run-length pixels from `at` to the end of the file into `out` (rows * width texels, left
+// as they are where the stream skips), each index looked up in the palette. Pixels that
+// fall outside the picture are dropped (writers run rows on into their padding); the
+// stream must end with its end-of-bitmap mark, and every index drawn must be in the palette.
+bool decodeRunLength(const Bytes& file, std::uint64_t at, int bpp, std::int64_t width, std::int64_t rows,
+                     const std::uint32_t* palette, std::uint32_t paletteSize, std::uint32_t* out) {
+  std::int64_t x = 0, y = 0;  // y counts rows from the bottom, as they are stored
+  auto put = [&](std::uint32_t index) {
+    if (x < width && y < rows) {
+      if (index >= paletteSize) return false;
+      out[(rows - 1 - y) * width + x] = palette[index];
+    }
+    ++x;
+    return true;
+  };
+  for (;;) {
+    if (!file.has(at, 2)) return false;
+    const std::uint32_t count = file.u8(static_cast<std::size_t>(at));
+    const std::uint32_t value = file.u8(static_cast<std::size_t>(at + 1));
+    at += 2;
+    if (count > 0) {  // a run of one index, or of two alternating nibbles
+      for (std::uint32_t i = 0; i < count; ++i)
+        if (!put(bpp == 8 ? value : (i % 2 == 0 ? value >> 4 : value & 15))) return false;
+    } else if (value == 0) {  // end of line
+      x = 0;
+      ++y;
+    } else if (value == 1) {  // end of bitmap
+      return true;
+    } else if (value == 2) {  // move right and up
+      if (!file.has(at, 2)) return false;
+      x += file.u8(static_cast<std::size_t>(at));
+      y += file.u8(static_cast<std::size_t>(at + 1));
+      at += 2;
+    } else {  // `value` indices as they are, padded to a 16-bit boundary
+      const std::uint64_t bytes = bpp == 8 ? value : (value + 1) / 2;
+      if (!file.has(at, bytes)) return false;
+      for (std::uint32_t i = 0; i < value; ++i) {
+        const std::uint8_t b = file.u8(static_cast<std::size_t>(at + (bpp == 8 ? i : i / 2)));
+        if (!put(bpp == 8 ? b : (i % 2 == 0 ? b >> 4 : b & 15))) return false;
+      }
+      at += bytes + (bytes & 1);
+    }
+  }
+}
+
 }  // namespace
 
 HRESULT decodeBmp(const std::uint8_t* data, std::size_t size, Image* image) {
@@ -69,44 +119,50 @@ HRESULT decodeBmp(const std::uint8_t* data, std::size_t size, Image* image) {
   std::uint32_t masks[4] = {0, 0, 0, 0};
   std::size_t paletteEntry = 4;
   std::uint64_t afterHeader = 14ull + headerSize;
-  if (headerSize == 12) {
+  if (headerSize == kCoreHeader) {
     width = file.u16(18);
     height = file.u16(20);
     planes = file.u16(22);
     bpp = file.u16(24);
     paletteEntry = 3;
-  } else if (headerSize == 40 || headerSize == 52 || headerSize == 56 || headerSize == 108 || headerSize == 124) {
+  } else if (headerSize == 40 || headerSize == 52 || headerSize == 56 || headerSize == kOs2Header ||
+             headerSize == 108 || headerSize == 124) {
+    // The OS/2 2.x header begins as the Windows one does; what follows is its own.
     width = file.s32(18);
     height = file.s32(22);
     planes = file.u16(26);
     bpp = file.u16(28);
     compression = file.u32(30);
     colorsUsed = file.u32(46);
-    if (headerSize >= 52) {
+    if (headerSize >= 52 && headerSize != kOs2Header) {
       masks[0] = file.u32(54);
       masks[1] = file.u32(58);
       masks[2] = file.u32(62);
     }
-    if (headerSize >= 56) masks[3] = file.u32(66);
+    if (headerSize >= 56 && headerSize != kOs2Header) masks[3] = file.u32(66);
   } else {
     return D3DRMERR_BADFILE;
   }
   if (planes != 1) return D3DRMERR_BADFILE;
   const bool topDown = height < 0;
   const std::int64_t rows = topDown ? -height : height;
-  if (width < 1 || rows < 1 || width > kMaxSide || rows > kMaxSide) return D3DRMERR_BADFILE;
+  // The limit is the picture's memory, not its sides.
+  if (width < 1 || rows < 1 || width * rows > kMaxTexels) return D3DRMERR_BADFILE;
 
   Channel channels[4];
   bool useAlpha = false;
   if (compression == kRgb) {
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return D3DRMERR_BADFILE;
-    if (headerSize == 12 && (bpp == 16 || bpp == 32)) return D3DRMERR_BADFILE;
+    if (headerSize == kCoreHeader && (bpp == 16 || bpp == 32)) return D3DRMERR_BADFILE;
     if (bpp == 16) {  // 5-5-5, top bit unused
       Channel::make(0x7C00, &channels[0]);
       Channel::make(0x03E0, &channels[1]);
       Channel::make(0x001F, &channels[2]);
     }
-  } else if (compression == kBitFields && headerSize != 12) {
+  } else if (compression == kRle8 || compression == kRle4) {
+    // Stored bottom-up only; each kind at its own depth.
+    if (headerSize == kCoreHeader || topDown || bpp != (compression == kRle8 ? 8u : 4u)) return D3DRMERR_BADFILE;
+  } else if (compression == kBitFields && headerSize != kCoreHeader && headerSize != kOs2Header) {
     if (bpp != 16 && bpp != 32) return D3DRMERR_BADFILE;
     if (headerSize == 40) {
       if (!file.has(afterHeader, 12)) return D3DRMERR_BADFILE;
@@ -124,7 +180,7 @@ HRESULT decodeBmp(const std::uint8_t* data, std::size_t size, Image* image) {
     }
     useAlpha = masks[3] != 0;
   } else {
-    return D3DRMERR_BADFILE;  // run-length and other compressions are not read
+    return D3DRMERR_BADFILE;  // no other compression is read
   }
 
   std::uint32_t palette[256] = {};
@@ -142,16 +198,25 @@ HRESULT decodeBmp(const std::uint8_t* data, std::size_t size, Image* image) {
     }
   }
   if (dataOffset < paletteEnd) return D3DRMERR_BADFILE;
+  const bool runLength = compression == kRle8 || compression == kRle4;
   const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bpp + 31) / 32 * 4;
-  if (!file.has(dataOffset, stride * static_cast<std::uint64_t>(rows))) return D3DRMERR_BADFILE;
+  if (!file.has(dataOffset, runLength ? 0 : stride * static_cast<std::uint64_t>(rows))) return D3DRMERR_BADFILE;
 
   Image out;
   out.width = static_cast<int>(width);
   out.height = static_cast<int>(rows);
   try {
-    out.texels.resize(static_cast<std::size_t>(width * rows));
+    // Pixels a run-length stream skips show the first palette colour.
+    out.texels.assign(static_cast<std::size_t>(width * rows), palette[0]);
   } catch (const std::bad_alloc&) {
     return D3DRMERR_BADALLOC;
+  }
+  if (runLength) {
+    if (!decodeRunLength(file, dataOffset, static_cast<int>(bpp), width, rows, palette, paletteSize,
+                         out.texels.data()))
+      return D3DRMERR_BADFILE;
+    *image = std::move(out);
+    return D3DRM_OK;
   }
   for (std::int64_t r = 0; r < rows; ++r) {
     const std::uint8_t* src = file.at(static_cast<std::size_t>(dataOffset + stride * static_cast<std::uint64_t>(r)));

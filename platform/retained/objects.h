@@ -409,8 +409,10 @@ class Wrap final : public IDirect3DRMWrap, public core::RefCounted {
 
 // Unit normal of a face's plane (Newell's method), out of its front; zero for no area.
 Vec3 faceNormal(const std::vector<Vec3>& positions, const Face& face);
+// The most texels a decoded bitmap may have, whatever its shape: 64 MiB of picture.
+constexpr std::int64_t kMaxTexels = 4096 * 4096;
 // Bitmap decoding: D3DRM_OK, D3DRMERR_BADFILE for anything malformed, truncated or larger
-// than 4096 on a side, D3DRMERR_BADALLOC when memory runs out. Never reads past size.
+// than kMaxTexels, D3DRMERR_BADALLOC when memory runs out. Never reads past size.
 HRESULT decodeBmp(const std::uint8_t* data, std::size_t size, Image* image);
 // Finds `name` in the working directory, then along `searchPath`, and decodes it.
 HRESULT loadTexture(const std::vector<std::string>& searchPath, const char* name, DWORD colors, DWORD shades,

@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -14,8 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The largest bitmap we accept, 4096 x 4096 at 32 bits, with room for headers and palette.
-constexpr std::uintmax_t kMaxFileBytes = 4096ull * 4096ull * 4ull + (1u << 20);
+// The largest bitmap we accept: the most texels at 32 bits, with room for headers and palette.
+constexpr std::uintmax_t kMaxFileBytes = static_cast<std::uintmax_t>(kMaxTexels) * 4u + (1u << 20);
 
 bool isRegularFile(const fs::path& p) {
   std::error_code ec;
@@ -47,18 +49,19 @@ std::optional<fs::path> findIn(const fs::path& dir, const std::string& name) {
 }
 
 HRESULT readFile(const fs::path& path, std::vector<std::uint8_t>* bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  // A file the user may not read is as good as absent: there is nothing wrong with it.
+  if (!file) return errno == EACCES || errno == EPERM ? D3DRMERR_FILENOTFOUND : D3DRMERR_BADFILE;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
   std::error_code ec;
   std::uintmax_t size = fs::file_size(path, ec);
   if (ec || size == 0 || size > kMaxFileBytes) return D3DRMERR_BADFILE;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return D3DRMERR_BADFILE;
   try {
     bytes->resize(static_cast<std::size_t>(size));
   } catch (const std::bad_alloc&) {
     return D3DRMERR_BADALLOC;
   }
-  in.read(reinterpret_cast<char*>(bytes->data()), static_cast<std::streamsize>(size));
-  if (in.gcount() != static_cast<std::streamsize>(size)) return D3DRMERR_BADFILE;
+  if (std::fread(bytes->data(), 1, bytes->size(), file) != bytes->size()) return D3DRMERR_BADFILE;
   return D3DRM_OK;
 }
 

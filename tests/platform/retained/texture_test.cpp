@@ -1,5 +1,11 @@
 // LoadTexture: where bitmaps are found, and which files are refused.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -127,10 +133,10 @@ TEST_F(TextureTest, MissingFileIsFileNotFound) {
 TEST_F(TextureTest, MalformedFilesAreBadFile) {
   const std::string good = solidBmp(0x808080);
   std::string oversized = good;
-  put32(oversized, 18, 5000);  // wider than 4096
+  put32(oversized, 18, 5000);  // wider than its pixels
   std::string huge = good;
   put32(huge, 18, 0x7FFFFFFF);
-  put32(huge, 22, 0x7FFFFFFF);
+  put32(huge, 22, 0x7FFFFFFF);  // beyond the memory cap
   std::string badHeader = good;
   put32(badHeader, 14, 0xFFFFFFF0u);  // header size beyond the file
   std::string lowOffset = good;
@@ -146,7 +152,7 @@ TEST_F(TextureTest, MalformedFilesAreBadFile) {
       {"not a bitmap", "GIF89a and some more bytes to pass the length"},
       {"header only", good.substr(0, 30)},
       {"truncated pixels", good.substr(0, good.size() - 1)},
-      {"oversized", oversized},
+      {"wider than its pixels", oversized},
       {"huge", huge},
       {"header size", badHeader},
       {"data offset", lowOffset},
@@ -198,6 +204,155 @@ TEST_F(TextureTest, DecodesEachPixelFormatRightSideUp) {
               D3DRM_OK);
     EXPECT_EQ(image.texels, c.texels);
   }
+}
+
+retained::Image decoded(const std::string& bytes) {
+  retained::Image image;
+  EXPECT_EQ(retained::decodeBmp(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), &image), D3DRM_OK);
+  return image;
+}
+
+std::string fixture(const std::string& name) {
+  std::ifstream in(std::string(LUMIVEX_SOURCE_DIR) + "/tests/platform/retained/bitmaps/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(TextureTest, EveryKindDecodesAsItsTwentyFourBitTwin) {
+  // A 13 x 6 picture of runs and single pixels, written by ImageMagick as 24-bit and as
+  // 8-bit run-length, and by hand as 4-bit run-length (with moves over palette colour 0)
+  // and with the OS/2 2.x header.
+  const std::string reference = fixture("rgb24.bmp");
+  ASSERT_FALSE(reference.empty());
+  struct Case {
+    const char* file;
+    std::uint32_t headerSize, bpp, compression;
+  } cases[] = {{"rle8.bmp", 40, 8, 1}, {"rle4.bmp", 40, 4, 2}, {"os2.bmp", 64, 4, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string bytes = fixture(c.file);
+    ASSERT_GE(bytes.size(), 54u);
+    auto u32 = [&](std::size_t at) { return static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at]) |
+                                                                        static_cast<std::uint8_t>(bytes[at + 1]) << 8); };
+    EXPECT_EQ(u32(14), c.headerSize);
+    EXPECT_EQ(u32(28), c.bpp);
+    EXPECT_EQ(u32(30), c.compression);
+    retained::Image image = decoded(bytes), expected = decoded(reference);
+    EXPECT_EQ(image.width, expected.width);
+    EXPECT_EQ(image.height, expected.height);
+    EXPECT_EQ(image.texels, expected.texels);
+  }
+
+  // Wider than the rasterizer's largest side: the file still decodes whole.
+  const std::vector<std::uint32_t> palette = {0x102030, 0xF0E0D0, 0x00FF00};
+  auto index = [](int x, int y) { return static_cast<std::uint32_t>((x * 7 + y) % 3); };
+  retained::Image wide = decoded(makeBmp(layout(4097, 2, 8, 0, {}, palette), index));
+  retained::Image wideTwin = decoded(makeBmp(layout(4097, 2, 24), [&](int x, int y) { return palette[index(x, y)]; }));
+  EXPECT_EQ(wide.width, 4097);
+  EXPECT_EQ(wide.texels, wideTwin.texels);
+}
+
+// A run-length bitmap of `width` x `height` with a two-colour palette and `stream` as its pixels.
+std::string runLengthBmp(std::int32_t width, std::int32_t height, int bpp, std::uint32_t compression,
+                         const std::string& stream) {
+  std::string b = makeBmp(layout(width, height, bpp, compression, {}, {0x000000, 0xFFFFFF}), [](int, int) { return 0u; });
+  b.resize(54 + 8);
+  b += stream;
+  put32(b, 2, static_cast<std::uint32_t>(b.size()));
+  return b;
+}
+
+TEST_F(TextureTest, RunLengthDropsWhatFallsOutsideThePicture) {
+  // 3 x 2, rows listed bottom first in the stream; B black (colour 0, also where nothing
+  // is drawn), W white. Texels come out top row first.
+  constexpr std::uint32_t B = 0xFF000000, W = 0xFFFFFFFF;
+  const struct {
+    const char* name;
+    int bpp;
+    std::uint32_t compression;
+    std::string stream;
+    std::vector<std::uint32_t> texels;
+  } cases[] = {
+      {"runs, line end, move", 8, 1, std::string("\x02\x01\x00\x00\x00\x02\x01\x00\x01\x01\x00\x01", 12),
+       {B, W, B, W, W, B}},
+      {"copy of three", 8, 1, std::string("\x00\x03\x01\x00\x01\x00\x00\x01", 8), {B, B, B, W, B, W}},
+      {"4-bit run and copy", 4, 2, std::string("\x03\x10\x00\x00\x00\x03\x01\x10\x00\x01", 10),
+       {B, W, W, W, B, W}},
+      {"run past the row", 8, 1, std::string("\x05\x01\x00\x01", 4), {B, B, B, W, W, W}},
+      {"copy past the row", 8, 1, std::string("\x00\x04\x00\x01\x00\x01\x00\x01", 8), {B, B, B, B, W, B}},
+      {"move past the right", 8, 1, std::string("\x00\x02\x09\x00\x01\x01\x00\x01", 8), {B, B, B, B, B, B}},
+      {"move past the top", 8, 1, std::string("\x00\x02\x00\x09\x03\x01\x00\x01", 8), {B, B, B, B, B, B}},
+      {"rows above the last", 8, 1, std::string("\x00\x00\x00\x00\x00\x00\x03\x01\x00\x01", 10),
+       {B, B, B, B, B, B}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(decoded(runLengthBmp(3, 2, c.bpp, c.compression, c.stream)).texels, c.texels);
+  }
+}
+
+TEST_F(TextureTest, RunLengthMustEndAndStayInThePalette) {
+  const struct {
+    const char* name;
+    std::int32_t height;
+    int bpp;
+    std::uint32_t compression;
+    std::string stream;
+  } cases[] = {
+      {"no end mark", 1, 8, 1, std::string("\x03\x01", 2)},
+      {"nothing at all", 1, 8, 1, std::string()},
+      {"stream ends inside a move", 1, 8, 1, std::string("\x00\x02\x01", 3)},
+      {"copy past the file", 1, 8, 1, std::string("\x00\x03\x01", 3)},
+      {"index beyond the palette", 1, 8, 1, std::string("\x02\x05\x00\x01", 4)},
+      {"nibble beyond the palette", 1, 4, 2, std::string("\x02\x13\x00\x01", 4)},
+      {"copied nibble beyond the palette", 1, 4, 2, std::string("\x00\x03\x10\x20\x00\x01", 6)},
+      {"top-down", -1, 8, 1, std::string("\x03\x01\x00\x01", 4)},
+      {"8-bit runs at 4 bits", 1, 4, 1, std::string("\x03\x01\x00\x01", 4)},
+      {"4-bit runs at 8 bits", 1, 8, 2, std::string("\x03\x01\x00\x01", 4)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = runLengthBmp(3, c.height, c.bpp, c.compression, c.stream);
+    retained::Image image;
+    EXPECT_EQ(retained::decodeBmp(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), &image),
+              D3DRMERR_BADFILE);
+  }
+}
+
+TEST_F(TextureTest, SidesBeyondTheRasterizersAreShrunkByAveraging) {
+  // 4097 x 1: all black but the last texel, white; the last of 4096 covers both of the last two.
+  dir.write("wide.bmp", makeBmp(layout(4097, 1, 24), [](int x, int) { return x == 4096 ? 0xFFFFFFu : 0u; }));
+  IDirect3DRMTexture3* t = nullptr;
+  ASSERT_EQ(rm->LoadTexture("wide.bmp", &t), D3DRM_OK);
+  auto* texture = dynamic_cast<retained::Texture*>(t);
+  EXPECT_EQ(texture->image().width, 4097);
+  const raster::Texture& chain = texture->mipChain();
+  ASSERT_EQ(chain.width(), raster::Texture::kMaxSide);
+  ASSERT_EQ(chain.height(), 1);
+  const std::uint32_t* top = chain.level(0).texels;
+  EXPECT_EQ(top[0], 0xFF000000u);
+  EXPECT_EQ(top[4094], 0xFF000000u);
+  EXPECT_EQ(top[4095], 0xFF808080u);
+  t->Release();
+}
+
+TEST_F(TextureTest, UnreadableBitmapIsFileNotFound) {
+  dir.write("locked.bmp", solidBmp(0x808080));
+  ASSERT_EQ(chmod("locked.bmp", 0), 0);
+  if (geteuid() != 0) {
+    EXPECT_EQ(load("locked.bmp"), D3DRMERR_FILENOTFOUND);
+    return;
+  }
+  // Root reads anything: the load runs in a child that gave its rights up.
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    _exit(load("locked.bmp") == D3DRMERR_FILENOTFOUND ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another result; 2: rights not given up";
 }
 
 TEST_F(TextureTest, TextureTakesTheDefaultsOfItsTime) {
