@@ -41,6 +41,7 @@ constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
 constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
 constexpr DWORD ERROR_ACCESS_DENIED = 5;
 constexpr DWORD ERROR_INVALID_HANDLE = 6;
+constexpr DWORD ERROR_INVALID_DATA = 13;
 constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
 constexpr DWORD ERROR_WRITE_FAULT = 29;
 constexpr DWORD ERROR_READ_FAULT = 30;
@@ -66,21 +67,28 @@ constexpr int THREAD_MODE_BACKGROUND_END = 0x00020000;
 // terminated; returns the characters copied. Names match ASCII case-insensitively; blanks
 // around the value and one pair of enclosing quotes are dropped. A missing file, section or
 // key copies `defaultValue` (NULL = "") without its trailing blanks. A NULL app or key lists
-// nothing: the buffer is left empty and 0 returned. The file is read whole on every call.
+// nothing: the buffer is left empty and 0 returned. The file is read whole on every call;
+// a UTF-8 byte-order mark is skipped, a UTF-16 file is not read (as if missing).
 DWORD WINAPI GetPrivateProfileStringA(LPCSTR app, LPCSTR key, LPCSTR defaultValue, LPSTR returned, DWORD size,
                                       LPCSTR fileName);
 // Sets `key` of section `app` to `value`, creating the file (not its folder), the section and
 // the key when missing; value NULL deletes the key, key NULL the section. Every other byte of
-// the file is kept. Written to a temporary file that then replaces the old one, so a failure
-// leaves the old file whole. Nonzero on success.
+// the file is kept, a UTF-8 byte-order mark included; a UTF-16 file is refused
+// (ERROR_INVALID_DATA) and a read-only one too (ERROR_ACCESS_DENIED), both left untouched.
+// A symbolic link is written through to its target. The new text goes to "<file>.tmp"
+// beside the target, which is then renamed over it with the old mode and, where the
+// process may, the old owner; a temporary left by a killed process is taken over by the
+// next save. A file with several hard links, one whose owner cannot be kept, or one in a
+// folder that takes no temporary file is rewritten in place instead. Nonzero on success.
 BOOL WINAPI WritePrivateProfileStringA(LPCSTR app, LPCSTR key, LPCSTR value, LPCSTR fileName);
 
 // Opens or creates a file. Share modes are enforced among this process's handles only (an
 // open the share mode forbids fails with ERROR_SHARING_VIOLATION); no OS locks are taken.
 // FILE_FLAG_OPEN_REPARSE_POINT: a symbolic link at the name is not followed and the open
 // fails (ERROR_ACCESS_DENIED) rather than acting on the link itself. Security attributes,
-// other attributes and flags, and the template are ignored. After success GetLastError is ERROR_ALREADY_EXISTS when CREATE_ALWAYS or
-// OPEN_ALWAYS met an existing file, else 0. Failure: INVALID_HANDLE_VALUE.
+// other attributes and flags, and the template are ignored. After success GetLastError is
+// ERROR_ALREADY_EXISTS when CREATE_ALWAYS or OPEN_ALWAYS met an existing file, else 0.
+// Failure: INVALID_HANDLE_VALUE.
 HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                           DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
 // Writes `count` bytes at the file position and advances it; no newline translation, no

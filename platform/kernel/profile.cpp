@@ -2,8 +2,11 @@
 //
 // The file is read whole on every call and kept as bytes (1251, never transcoded). Lines end
 // at CR LF, LF or CR. A write changes only the lines it must and replaces the file through a
-// temporary file beside it, so a failed write never loses the rest of the file.
+// temporary file beside it, so a failed write never loses the rest of the file; where a
+// replacement would change the file's identity (links, owner) it is rewritten in place.
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -158,39 +161,120 @@ ReadResult readWhole(const std::string& path, std::string& text) {
   return failed ? ReadResult::kFailed : ReadResult::kRead;
 }
 
-// Writes the whole text to a temporary file beside `path` and renames it over `path`.
-bool replaceWhole(const std::string& path, const std::string& text, mode_t mode) {
-  std::string temp = path + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) {
-    SetLastError(lastErrorFromErrno(errno));
-    return false;
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+bool isUtf16(const std::string& text) {
+  return text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF'));
+}
+
+std::size_t markLength(const std::string& text) { return text.compare(0, kUtf8Mark.size(), kUtf8Mark) == 0 ? 3 : 0; }
+
+// The file a write must change: symbolic links are followed to their final target.
+std::string followLinks(std::string path) {
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    char target[PATH_MAX];
+    ssize_t n = readlink(path.c_str(), target, sizeof target);
+    if (n <= 0 || n == static_cast<ssize_t>(sizeof target)) return path;
+    std::string next(target, static_cast<std::size_t>(n));
+    std::size_t slash = path.rfind('/');
+    if (next.front() != '/' && slash != std::string::npos) next = path.substr(0, slash + 1) + next;
+    path = next;
   }
-  bool ok = fchmod(fd, mode) == 0;
-  std::size_t done = 0;
-  while (ok && done < text.size()) {
+  return path;  // a loop of links: opening it fails, and so does the write
+}
+
+bool writeAll(int fd, const std::string& text) {
+  for (std::size_t done = 0; done < text.size();) {
     ssize_t n = write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
+    if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
   }
+  return true;
+}
+
+bool fail(int error) {
+  SetLastError(lastErrorFromErrno(error));
+  return false;
+}
+
+// Rewrites the file itself, so its inode, links and owner stay; a process killed meanwhile
+// may leave it part-written, which is why this is the fallback only.
+bool rewriteInPlace(const std::string& path, const std::string& text, mode_t mode) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return fail(errno);
+  bool ok = writeAll(fd, text) && ftruncate(fd, static_cast<off_t>(text.size())) == 0;
   int error = errno;
   if (close(fd) != 0 && ok) {
     ok = false;
     error = errno;
   }
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    error = errno;
+  return ok || fail(error);
+}
+
+enum class Replaced { kDone, kFailed, kNotPossible };
+
+// Writes the text to "<path>.tmp" and renames it over `path`. The name is fixed, so a
+// temporary left by a killed process is taken over by the next save; a lock on it keeps two
+// processes from writing it at once. kNotPossible when the folder takes no temporary file
+// or the old owner cannot be given to it.
+Replaced replaceThroughTemporary(const std::string& path, const std::string& text, mode_t mode,
+                                 const struct stat* old) {
+  const std::string temp = path + ".tmp";
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return Replaced::kNotPossible;
+    struct stat mine, there;
+    // The lock is had once the holder is done; if it renamed the file away meanwhile, this
+    // descriptor now holds the settings file itself, and the name is tried afresh.
+    if (flock(fd, LOCK_EX) != 0 || fstat(fd, &mine) != 0 || lstat(temp.c_str(), &there) != 0 ||
+        mine.st_dev != there.st_dev || mine.st_ino != there.st_ino) {
+      close(fd);
+      continue;
+    }
+    if (old && (mine.st_uid != old->st_uid || mine.st_gid != old->st_gid) &&
+        fchown(fd, old->st_uid, old->st_gid) != 0) {
+      unlink(temp.c_str());
+      close(fd);
+      return Replaced::kNotPossible;
+    }
+    bool ok = ftruncate(fd, 0) == 0 && fchmod(fd, mode) == 0 && writeAll(fd, text) &&
+              std::rename(temp.c_str(), path.c_str()) == 0;
+    int error = errno;
+    if (!ok) unlink(temp.c_str());
+    close(fd);  // after the rename: nobody else may write the temporary before it is in place
+    if (!ok) fail(error);
+    return ok ? Replaced::kDone : Replaced::kFailed;
   }
-  if (!ok) {
-    unlink(temp.c_str());
-    SetLastError(lastErrorFromErrno(error));
+  SetLastError(ERROR_SHARING_VIOLATION);
+  return Replaced::kFailed;
+}
+
+// Puts `text` in place of the file at `path` (already followed through links).
+bool saveWhole(const std::string& path, const std::string& text, mode_t newMode) {
+  struct stat old;
+  const bool existed = stat(path.c_str(), &old) == 0;
+  if (existed) {
+    // No write bit at all is the read-only attribute: kept even for a process that could
+    // write past it.
+    if (!(old.st_mode & 0222) || faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return false;
+    }
+    if (old.st_nlink > 1) return rewriteInPlace(path, text, 0);
   }
-  return ok;
+  const mode_t mode = existed ? old.st_mode & 07777 : newMode;
+  switch (replaceThroughTemporary(path, text, mode, existed ? &old : nullptr)) {
+    case Replaced::kDone:
+      return true;
+    case Replaced::kFailed:
+      return false;
+    case Replaced::kNotPossible:
+      break;
+  }
+  return rewriteInPlace(path, text, mode);
 }
 
 mode_t newFileMode() {
@@ -216,7 +300,8 @@ DWORD WINAPI GetPrivateProfileStringA(LPCSTR app, LPCSTR key, LPCSTR defaultValu
   if (!app || !key) return copyOut({}, returned, size);
   std::string text;
   ReadResult read = readWhole(hostPath(fileName), text);
-  if (read == ReadResult::kRead) {
+  if (read == ReadResult::kRead && !isUtf16(text)) {
+    text.erase(0, markLength(text));
     std::vector<Line> lines = splitLines(text);
     Match match = find(lines, app, key);
     if (match.key) {
@@ -237,16 +322,19 @@ BOOL WINAPI WritePrivateProfileStringA(LPCSTR app, LPCSTR key, LPCSTR value, LPC
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::string path = hostPath(fileName);
+  std::string path = followLinks(hostPath(fileName));
   std::string text;
   ReadResult read = readWhole(path, text);
   if (read == ReadResult::kFailed) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  mode_t mode = newFileMode();
-  struct stat info;
-  if (read == ReadResult::kRead && stat(path.c_str(), &info) == 0) mode = info.st_mode & 07777;
+  if (isUtf16(text)) {
+    SetLastError(ERROR_INVALID_DATA);
+    return FALSE;
+  }
+  const std::string mark = text.substr(0, markLength(text));
+  text.erase(0, mark.size());
 
   std::vector<Line> lines = splitLines(text);
   Match match = find(lines, app, key);
@@ -277,5 +365,5 @@ BOOL WINAPI WritePrivateProfileStringA(LPCSTR app, LPCSTR key, LPCSTR value, LPC
     }
     out += std::string("[") + app + "]\r\n" + key + "=" + value + "\r\n";
   }
-  return replaceWhole(path, out, mode) ? TRUE : FALSE;
+  return saveWhole(path, mark + out, newFileMode()) ? TRUE : FALSE;
 }

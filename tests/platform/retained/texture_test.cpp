@@ -1,7 +1,5 @@
 // LoadTexture: where bitmaps are found, and which files are refused.
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +11,7 @@
 #include "platform/retained/objects.h"
 #include "tests/platform/retained/retained_test.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/unprivileged.h"
 
 namespace retainedtest {
 namespace {
@@ -338,21 +337,8 @@ TEST_F(TextureTest, SidesBeyondTheRasterizersAreShrunkByAveraging) {
 TEST_F(TextureTest, UnreadableBitmapIsFileNotFound) {
   dir.write("locked.bmp", solidBmp(0x808080));
   ASSERT_EQ(chmod("locked.bmp", 0), 0);
-  if (geteuid() != 0) {
-    EXPECT_EQ(load("locked.bmp"), D3DRMERR_FILENOTFOUND);
-    return;
-  }
-  // Root reads anything: the load runs in a child that gave its rights up.
   ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-  pid_t child = fork();
-  if (child == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-    _exit(load("locked.bmp") == D3DRMERR_FILENOTFOUND ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another result; 2: rights not given up";
+  EXPECT_EQ(testsupport::runUnprivileged([&] { return load("locked.bmp") == D3DRMERR_FILENOTFOUND ? 0 : 1; }), 0);
 }
 
 TEST_F(TextureTest, TextureTakesTheDefaultsOfItsTime) {
