@@ -44,12 +44,14 @@ XServer::XServer(int width, int height, OpenGL openGL) : width_(width), height_(
       int null = open("/dev/null", O_RDWR);
       dup2(null, 1);
       dup2(null, 2);
+      // -noreset: the server otherwise resets each time its last client leaves, and the
+      // polling tools come and go all the time; a program connecting then is refused.
       if (openGL == OpenGL::Off)
         execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-ac",
-               "-extension", "GLX", static_cast<char*>(nullptr));
+               "-noreset", "-extension", "GLX", static_cast<char*>(nullptr));
       else
         execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-ac",
-               static_cast<char*>(nullptr));
+               "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     for (int i = 0; i < 100; ++i) {
