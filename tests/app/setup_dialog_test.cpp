@@ -163,29 +163,55 @@ TEST_F(SetupDialogTest, WindowedDisablesModeListAndLaunchStoresItsSelection) {
 
 TEST_F(SetupDialogTest, FullScreenAgainEnablesModeList) {
   twoDevices();
-  run([&](HWND dialog) {
-    click(dialog, centreOf(dialog, 1003));
-    click(dialog, centreOf(dialog, 1002));
-    EXPECT_TRUE(enabled(dialog, 1009));
-    EXPECT_EQ(LaunchSettings.fullScreen, 1);
-    EXPECT_EQ(LaunchSettings.windowed, 0);
-  });
+  // Still open after the actions: they ran on the dialog.
+  EXPECT_EQ(run([&](HWND dialog) {
+              click(dialog, centreOf(dialog, 1003));
+              click(dialog, centreOf(dialog, 1002));
+              EXPECT_TRUE(enabled(dialog, 1009));
+              EXPECT_EQ(LaunchSettings.fullScreen, 1);
+              EXPECT_EQ(LaunchSettings.windowed, 0);
+            }),
+            kLeftOpen);
 }
 
 TEST_F(SetupDialogTest, OpeningDeviceListResetsMode) {
   twoDevices();
-  run([&](HWND dialog) {
-    SetFocus(GetDlgItem(dialog, 1009));
-    key(dialog, HidKey::Up);  // mode 0
-    ASSERT_EQ(selection(dialog, 1009), 0);
-    click(dialog, centreOf(dialog, 1000));
-    EXPECT_TRUE(SendDlgItemMessageA(dialog, 1000, CB_GETDROPPEDSTATE, 0, 0));
-    EXPECT_EQ(selection(dialog, 1000), 1);
-    EXPECT_EQ(selection(dialog, 1009), 1);
-    key(dialog, HidKey::Escape);
-    EXPECT_EQ(selection(dialog, 1009), 1);
-  });
+  // Still open after the actions: they ran on the dialog.
+  EXPECT_EQ(run([&](HWND dialog) {
+              SetFocus(GetDlgItem(dialog, 1009));
+              key(dialog, HidKey::Up);  // mode 0
+              ASSERT_EQ(selection(dialog, 1009), 0);
+              click(dialog, centreOf(dialog, 1000));
+              EXPECT_TRUE(SendDlgItemMessageA(dialog, 1000, CB_GETDROPPEDSTATE, 0, 0));
+              EXPECT_EQ(selection(dialog, 1000), 1);
+              EXPECT_EQ(selection(dialog, 1009), 1);
+              key(dialog, HidKey::Escape);
+              EXPECT_EQ(selection(dialog, 1009), 1);
+            }),
+            kLeftOpen);
 }
+
+// Whatever the device list notifies, focus and closing included, the mode goes back to
+// the device's default.
+class DeviceListNotification : public SetupDialogTest, public ::testing::WithParamInterface<WORD> {};
+
+TEST_P(DeviceListNotification, ResetsTheMode) {
+  twoDevices();
+  EXPECT_EQ(run([&](HWND dialog) {
+              SetFocus(GetDlgItem(dialog, 1009));
+              key(dialog, HidKey::Up);  // mode 0
+              ASSERT_EQ(selection(dialog, 1009), 0);
+              SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(1000, GetParam()),
+                           reinterpret_cast<LPARAM>(GetDlgItem(dialog, 1000)));
+              EXPECT_EQ(LaunchSettings.modeIndex, 1);
+              EXPECT_EQ(selection(dialog, 1009), 1);
+            }),
+            kLeftOpen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, DeviceListNotification,
+                         ::testing::Values(CBN_SELCHANGE, CBN_DBLCLK, CBN_SETFOCUS, CBN_KILLFOCUS, CBN_EDITCHANGE,
+                                           CBN_EDITUPDATE, CBN_DROPDOWN, CBN_CLOSEUP, CBN_SELENDOK, CBN_SELENDCANCEL));
 
 TEST_F(SetupDialogTest, ChoosingAnotherDeviceRefillsModesAndMarks) {
   addDevice("RGB Emulation", 0, 1, kThreeModes, 2);
@@ -207,13 +233,15 @@ TEST_F(SetupDialogTest, ChoosingAnotherDeviceRefillsModesAndMarks) {
 
 TEST_F(SetupDialogTest, CheckBoxesOnlyShowMarks) {
   twoDevices();
-  run([&](HWND dialog) {
-    click(dialog, centreOf(dialog, 1006));
-    click(dialog, centreOf(dialog, 1007));
-    key(dialog, HidKey::Space);
-    EXPECT_EQ(check(dialog, 1006), 1);
-    EXPECT_EQ(check(dialog, 1007), 1);
-  });
+  // Still open after the actions: they ran on the dialog.
+  EXPECT_EQ(run([&](HWND dialog) {
+              click(dialog, centreOf(dialog, 1006));
+              click(dialog, centreOf(dialog, 1007));
+              key(dialog, HidKey::Space);
+              EXPECT_EQ(check(dialog, 1006), 1);
+              EXPECT_EQ(check(dialog, 1007), 1);
+            }),
+            kLeftOpen);
 }
 
 TEST_F(SetupDialogTest, EscapeAndAltF4LeaveItOpen) {
