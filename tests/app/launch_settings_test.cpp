@@ -26,6 +26,16 @@ Fields current() {
 
 constexpr Fields kStart = {1, 0, -1, -1};
 
+// The record as the program starts, before any test writes it: it is constant-initialized,
+// so it already holds its start values while this copy is made.
+const LaunchSettingsRecord kAtProgramStart = LaunchSettings;
+
+TEST(LaunchSettingsStart, FullScreenNoDeviceNoModeNoLaunch) {
+  const LaunchSettingsRecord& s = kAtProgramStart;
+  EXPECT_EQ((Fields{s.fullScreen, s.windowed, s.deviceIndex, s.modeIndex}), kStart);
+  EXPECT_EQ(s.launchRequested, 0);
+}
+
 class LaunchSettingsFile : public testing::Test {
  protected:
   void SetUp() override { LaunchSettings = {1, 0, -1, -1, 0}; }
