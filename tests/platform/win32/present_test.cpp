@@ -55,6 +55,28 @@ TEST_F(PresentTest, Rgb565ExpandsByBitReplication) {
   EXPECT_EQ(p.at(1, 0), 0x00FF84u);
 }
 
+// All 65536 codes, 256 to a row, so the wide conversion loop runs on every one.
+TEST_F(PresentTest, Every565CodeExpandsByBitReplication) {
+  HWND w = shown(WS_POPUP, 256, 256);
+  Surface s(256, 256, PixelFormat::Rgb565);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      std::uint16_t code = static_cast<std::uint16_t>(y * 256 + x);
+      std::memcpy(&s.bytes[static_cast<size_t>(y) * s.buffer.pitch + x * 2], &code, 2);
+    }
+  ASSERT_TRUE(win32::presentToWindow(w, s.buffer, nullptr, RECT{0, 0, 256, 256}));
+  auto p = platform::testing::clientPicture(w);
+  int wrong = 0;
+  for (std::uint32_t code = 0; code < 65536; ++code) {
+    std::uint32_t r = code >> 11, g = (code >> 5) & 63, b = code & 31;
+    std::uint32_t expected = ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
+    std::uint32_t shownColour = p.at(static_cast<int>(code % 256), static_cast<int>(code / 256));
+    if (shownColour != expected && ++wrong <= 5)
+      ADD_FAILURE() << std::hex << "code " << code << ": 0x" << shownColour << ", not 0x" << expected;
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(PresentTest, StretchesBySamplingPixelCentres) {
   HWND w = shown(WS_POPUP, 4, 4);
   Surface s(2, 2, PixelFormat::Xrgb8888);
