@@ -26,6 +26,15 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       PostQuitMessage(0);
       return 0;
     }
+    case WM_CLOSE:
+      DestroyWindow(window);
+      return 0;
+  }
+  return RouteWindowMessage(window, message, wParam, lParam);
+}
+
+LRESULT RouteWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
     case WM_SIZE:
       OnSize(wParam, lParam);
       return 0;
@@ -34,9 +43,6 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return 0;
     case WM_PAINT:
       OnPaint();
-      return 0;
-    case WM_CLOSE:
-      DestroyWindow(window);
       return 0;
     case WM_ACTIVATEAPP:
       OnActivateApp(wParam);
@@ -47,6 +53,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 }
 
 void RunMainWindow(HINSTANCE instance) {
+  if (OpenMainWindow(instance)) RunMessageLoop();
+}
+
+HWND OpenMainWindow(HINSTANCE instance) {
   WNDCLASSA windowClass = {};
   windowClass.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
   windowClass.lpfnWndProc = MainWindowProc;
@@ -60,7 +70,7 @@ void RunMainWindow(HINSTANCE instance) {
   windowClass.lpszClassName = "D3DRM WinClass";
   if (!RegisterClassA(&windowClass)) {
     ShowErrorBox(CP1251("Ошибка регистрации класса окна."));
-    return;
+    return nullptr;
   }
 
   DWORD style;
@@ -71,7 +81,7 @@ void RunMainWindow(HINSTANCE instance) {
     if (device < 0 || device >= DeviceCatalogue.deviceCount || LaunchSettings.modeIndex < 0 ||
         LaunchSettings.modeIndex >= DeviceCatalogue.devices[device].modeCount) {
       ShowErrorBox(CP1251("Ошибка создания окна."));
-      return;
+      return nullptr;
     }
     const DisplayModeRecord& mode = DeviceCatalogue.devices[device].modes[LaunchSettings.modeIndex];
     style = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
@@ -87,12 +97,15 @@ void RunMainWindow(HINSTANCE instance) {
                                 nullptr);
   if (!window) {
     ShowErrorBox(CP1251("Ошибка создания окна."));
-    return;
+    return nullptr;
   }
   ShowWindow(window, SW_SHOW);
   UpdateWindow(window);
   SetFocus(window);
+  return window;
+}
 
+void RunMessageLoop() {
   for (;;) {
     MSG msg;
     if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {

@@ -41,6 +41,9 @@ void postExpose(HWND window);
 void postClose(HWND window);
 void postTerminationRequest();  // as the host reports a first SIGTERM or SIGINT
 
+// How often DefWindowProcA was given `message` since the window system was reset.
+int defaultHandlingCount(UINT message);
+
 // Whether the host shows the pointer over the program's windows.
 bool cursorShown();
 

@@ -18,9 +18,15 @@ void storeText(Window* w, LPCSTR text) {
 
 }  // namespace
 
+std::unordered_map<UINT, int>& win32::defaultHandlingCounts() {
+  static std::unordered_map<UINT, int> counts;
+  return counts;
+}
+
 LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   Window* w = findWindow(window);
   if (!w) return 0;
+  ++defaultHandlingCounts()[message];
   switch (message) {
     case WM_NCCREATE: {
       auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);

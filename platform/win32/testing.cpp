@@ -92,6 +92,12 @@ void postExpose(HWND window) { postWindowEvent(window, host::EventType::Exposed)
 void postClose(HWND window) { postWindowEvent(window, host::EventType::Close); }
 void postTerminationRequest() { postWindowEvent(nullptr, host::EventType::TerminationRequested); }
 
+int defaultHandlingCount(UINT message) {
+  auto& counts = win32::defaultHandlingCounts();
+  auto it = counts.find(message);
+  return it == counts.end() ? 0 : it->second;
+}
+
 bool cursorShown() { return host::cursorShown(); }
 
 Picture presentedPicture(HWND window) {
@@ -181,6 +187,7 @@ void resetWindowSystem() {
   win32::resetQueue();
   win32::resetInput();
   win32::resetGdi();
+  win32::defaultHandlingCounts().clear();
   clearMessageBoxes();
   clearScriptedDisplays();
   host::Event e;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/pixels.h"
@@ -202,5 +203,8 @@ void resetQueue();
 void resetWindows();
 void resetGdi();
 void resetInput();
+
+// How often DefWindowProcA was given each message (for tests), and its reset.
+std::unordered_map<UINT, int>& defaultHandlingCounts();
 
 }  // namespace win32

@@ -121,4 +121,103 @@ INSTANTIATE_TEST_SUITE_P(Modes, SwitchingAway,
                          ::testing::Values(SwitchCase{"Windowed", 0, false}, SwitchCase{"FullScreen", 1, true}),
                          [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
 
+
+// ---- the window the program opens, its routing and its loop -------------------------------
+
+class MainWindow : public ::testing::TestWithParam<SwitchCase> {
+ protected:
+  void SetUp() override {
+    testsupport::stageBitmaps(std::filesystem::path(LUMIVEX_SOURCE_DIR) / "resources/data", dir_.path());
+    ASSERT_TRUE(testsupport::startDemoPlatform());
+    int fullScreen = GetParam().fullScreen;
+    LaunchSettings = {fullScreen, 1 - fullScreen, 0, 0, 1};
+    window_ = OpenMainWindow(nullptr);
+    ASSERT_NE(window_, nullptr);
+    ASSERT_EQ(RenderContext.ready, 1);
+  }
+  void TearDown() override {
+    pt::stopJournal();
+    if (IsWindow(window_)) DestroyWindow(window_);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    CloseLog();
+    pt::resetWindowSystem();
+  }
+
+  testsupport::ScratchDirectory dir_;
+  HWND window_ = nullptr;
+};
+
+// Full screen a bare popup of the mode's size; windowed a framed window whose outer
+// rectangle is the whole desktop (the scripted desktop and mode are both 640x480, so a
+// window of half or double either shows).
+TEST_P(MainWindow, OpensAsTheLaunchSettingsAsk) {
+  const DWORD style = static_cast<DWORD>(GetWindowLongA(window_, GWL_STYLE));
+  const DWORD expected = (GetParam().fullScreen ? WS_POPUP : WS_OVERLAPPEDWINDOW) | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+  EXPECT_EQ(style & ~WS_VISIBLE, expected) << std::hex << style;
+  RECT outer{};
+  ASSERT_TRUE(GetWindowRect(window_, &outer));
+  const DisplayModeRecord& mode = DeviceCatalogue.devices[0].modes[0];
+  const int width = GetParam().fullScreen ? mode.width : static_cast<int>(DeviceCatalogue.desktopMode.dmPelsWidth);
+  const int height = GetParam().fullScreen ? mode.height : static_cast<int>(DeviceCatalogue.desktopMode.dmPelsHeight);
+  EXPECT_EQ(outer.left, 0);
+  EXPECT_EQ(outer.top, 0);
+  EXPECT_EQ(outer.right, width);
+  EXPECT_EQ(outer.bottom, height);
+  EXPECT_EQ(GetFocus(), window_);
+}
+
+struct RouteCase {
+  const char* name;
+  UINT message;
+  WPARAM wParam;
+  bool reachesDefault;
+};
+
+// What the rendering core consumes, and the messages the procedure answers itself, never
+// reach the default handling; everything else does.
+TEST_P(MainWindow, OnlyWhatNobodyConsumesReachesTheDefaultHandling) {
+  RECT client{};
+  GetClientRect(window_, &client);
+  const RouteCase cases[] = {
+      {"WM_KEYDOWN", WM_KEYDOWN, 'Q', false},    {"WM_KEYUP", WM_KEYUP, 'Q', false},
+      {"WM_MOUSEMOVE", WM_MOUSEMOVE, 0, false},  {"WM_LBUTTONDOWN", WM_LBUTTONDOWN, MK_LBUTTON, false},
+      {"WM_LBUTTONUP", WM_LBUTTONUP, 0, false},  {"WM_RBUTTONDOWN", WM_RBUTTONDOWN, MK_RBUTTON, false},
+      {"WM_RBUTTONUP", WM_RBUTTONUP, 0, false},  {"WM_SIZE", WM_SIZE, SIZE_RESTORED, false},
+      {"WM_ACTIVATE", WM_ACTIVATE, WA_ACTIVE, false}, {"WM_PAINT", WM_PAINT, 0, false},
+      {"WM_ACTIVATEAPP", WM_ACTIVATEAPP, 1, false}, {"WM_CHAR", WM_CHAR, 'q', true},
+      {"WM_SYSKEYUP", WM_SYSKEYUP, 'Q', true},   {"WM_USER", WM_USER, 0, true},
+  };
+  for (const RouteCase& c : cases) {
+    int before = pt::defaultHandlingCount(c.message);
+    LPARAM lParam = c.message == WM_SIZE ? MAKELPARAM(client.right, client.bottom) : 0;
+    SendMessageA(window_, c.message, c.wParam, lParam);
+    EXPECT_EQ(pt::defaultHandlingCount(c.message) > before, c.reachesDefault) << c.name;
+  }
+  EXPECT_EQ(RenderContext.ready, 1);
+}
+
+// One message, then one frame: with messages waiting, the loop still presents a frame
+// after each of them, not only once the queue is empty.
+TEST_P(MainWindow, LoopRendersAFrameAfterEveryMessage) {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);  // showing and focus
+  ASSERT_EQ(RenderContext.active, 1);
+  constexpr int kMessages = 6;
+  for (int i = 0; i < kMessages; ++i) PostMessageA(window_, WM_USER, 0, 0);
+  PostMessageA(window_, WM_CLOSE, 0, 0);
+  pt::clearJournal();
+  pt::startJournal();
+  RunMessageLoop();
+  pt::stopJournal();
+  EXPECT_FALSE(IsWindow(window_));
+  const char* present = GetParam().fullScreen ? "Flip" : "Blt";
+  auto journal = pt::journal();
+  EXPECT_GE(std::count(journal.begin(), journal.end(), present), kMessages) << present;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MainWindow,
+                         ::testing::Values(SwitchCase{"Windowed", 0, false}, SwitchCase{"FullScreen", 1, true}),
+                         [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
 }  // namespace

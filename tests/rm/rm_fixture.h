@@ -1,5 +1,5 @@
 // Shared pieces of the rendering core tests: a scripted 640x480 desktop with one driver,
-// a window whose procedure routes messages the way the main window does, a scratch
+// a window whose procedure routes messages through the main window's routing, a scratch
 // directory for debug.lst, and readers for the journal and the failure records.
 #pragma once
 
@@ -25,6 +25,7 @@
 #include "rm/render_context.h"
 #include "rm/window_events.h"
 #include "scenes/scene_framework.h"
+#include "tests/support/demo_platform.h"
 #include "tests/support/scratch_directory.h"
 
 namespace rmtest {
@@ -36,32 +37,12 @@ inline int& closeRequests() {
   return count;
 }
 
-// Routes like the main window procedure; WM_CLOSE is only counted, so a test sees Escape's
-// request without losing its window.
+// The main window's routing; WM_CLOSE is only counted, so a test sees Escape's request
+// without losing its window.
 inline LRESULT CALLBACK mainLikeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_CREATE:
-    case WM_DESTROY:
-      return 0;
-    case WM_SIZE:
-      OnSize(wParam, lParam);
-      return 0;
-    case WM_ACTIVATE:
-      OnActivate(wParam);
-      return 0;
-    case WM_PAINT:
-      OnPaint();
-      return 0;
-    case WM_ACTIVATEAPP:
-      OnActivateApp(wParam);
-      return 0;
-    case WM_CLOSE:
-      ++closeRequests();
-      return 0;
-    default:
-      if (HandleInputMessage(window, message, wParam, lParam) == 1) return 0;
-      return DefWindowProcA(window, message, wParam, lParam);
-  }
+  if (message == WM_CLOSE) ++closeRequests();
+  if (message == WM_CREATE || message == WM_DESTROY || message == WM_CLOSE) return 0;
+  return RouteWindowMessage(window, message, wParam, lParam);
 }
 
 struct FailureRecord {
@@ -131,11 +112,7 @@ class RenderCoreTest : public ::testing::Test {
     ASSERT_GE(DeviceCatalogue.deviceCount, 1);
     ASSERT_EQ(DeviceCatalogue.devices[0].modeCount, 2);
 
-    std::memset(&RenderContext, 0, sizeof RenderContext);
-    InputState = InputStateRecord{{}, 0, 0, -1, -1};
-    FrameCounter = FrameCounterRecord{};
-    SceneId = 0;
-    commonSetUpDone = 0;
+    testsupport::resetDemoRecords();
     closeRequests() = 0;
     liveBefore_ = pt::liveObjectsTotal();
 

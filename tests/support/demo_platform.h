@@ -1,11 +1,11 @@
 // What the tests and the benchmark that run the rendering core share: the program's
 // bitmaps in a folder, a platform on a scripted 640x480 desktop with its catalogue built,
-// and a window procedure that routes like the main window's.
+// the demo's records reset, and a window procedure that routes as the main window's does.
 #pragma once
 
-#include <cstring>
 #include <filesystem>
 
+#include "app/main_window.h"
 #include "devices/device_catalogue.h"
 #include "platform/testing.h"
 #include "platform/winuser.h"
@@ -27,8 +27,17 @@ inline void stageBitmaps(const std::filesystem::path& source, const std::filesys
                                std::filesystem::copy_options::overwrite_existing);
 }
 
+// The rendering core's and the scene framework's records at their start values.
+inline void resetDemoRecords() {
+  RenderContext = {};
+  InputState = InputStateRecord{{}, 0, 0, -1, -1};
+  FrameCounter = FrameCounterRecord{};
+  SceneId = 0;
+  commonSetUpDone = 0;
+}
+
 // A fresh platform: no windows, no faults, one standard driver on a 640x480x32 desktop,
-// the catalogue built from it, and the rendering core's records at their start values.
+// the catalogue built from it, and the demo's records at their start values.
 // False when the catalogue cannot be built or has no device.
 inline bool startDemoPlatform() {
   namespace pt = platform::testing;
@@ -40,37 +49,15 @@ inline bool startDemoPlatform() {
   pt::scriptDisplays({display});
   pt::scriptDrivers({pt::standardDriver()});
   if (BuildDeviceCatalogue() != 1 || DeviceCatalogue.deviceCount < 1) return false;
-  std::memset(&RenderContext, 0, sizeof RenderContext);
-  InputState = InputStateRecord{{}, 0, 0, -1, -1};
-  FrameCounter = FrameCounterRecord{};
-  SceneId = 0;
-  commonSetUpDone = 0;
+  resetDemoRecords();
   return true;
 }
 
-// Routes like the program's main window, except that closing, destroying and quitting are
-// left to the caller, which owns the window.
+// The main window's procedure, except that creating, closing and destroying are left to
+// the caller, which owns the window.
 inline LRESULT CALLBACK coreWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_CREATE:
-    case WM_DESTROY:
-    case WM_CLOSE:
-      return 0;
-    case WM_SIZE:
-      OnSize(wParam, lParam);
-      return 0;
-    case WM_ACTIVATE:
-      OnActivate(wParam);
-      return 0;
-    case WM_PAINT:
-      OnPaint();
-      return 0;
-    case WM_ACTIVATEAPP:
-      OnActivateApp(wParam);
-      return 0;
-  }
-  if (HandleInputMessage(window, message, wParam, lParam) == 1) return 0;
-  return DefWindowProcA(window, message, wParam, lParam);
+  if (message == WM_CREATE || message == WM_DESTROY || message == WM_CLOSE) return 0;
+  return RouteWindowMessage(window, message, wParam, lParam);
 }
 
 }  // namespace testsupport
