@@ -105,6 +105,18 @@ INSTANTIATE_TEST_SUITE_P(Demo, AnyThreads,
                                            ThreadCase{"materials_ramp_565", 2, 16, true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The frame is drawn after Render returns: the textures it samples stay alive until then,
+// even when the scene lets go of them first.
+TEST_F(DeviceScenes, ASceneReleasedBeforeUpdateIsDrawnWhole) {
+  setUpDemo(32, IID_IDirect3DRGBDevice);
+  const std::vector<std::uint32_t> whole = rastertest::pixelsOf(renderScene(3));
+  ASSERT_EQ(viewport->Clear(D3DRMCLEAR_ALL), D3DRM_OK);
+  ASSERT_EQ(viewport->Render(scene.get()), D3DRM_OK);
+  DestroyScene();
+  ASSERT_EQ(device->Update(), D3DRM_OK);
+  EXPECT_TRUE(rastertest::pixelsOf(look()) == whole);
+}
+
 // Clear touches the viewport's rectangle only: background colour, depth far.
 TEST_F(DeviceScenes, ClearFillsTheViewportOnly) {
   setUpDevice(32, IID_IDirect3DRGBDevice);
