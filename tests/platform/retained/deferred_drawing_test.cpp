@@ -151,4 +151,77 @@ TEST_F(DeferredDrawing, DevicesSharingABackBufferDrawInTurn) {
   EXPECT_TRUE(same(rastertest::pixelsOf(look()), expected));
 }
 
+// Full screen, a Flip moves the drawn memory to the front and the next frame is drawn into
+// the other buffer: each frame shown is whole, and the same as one drawn on a plain surface.
+class FlippedFrames : public devicetest::DeviceTest {
+ protected:
+  static constexpr int kW = 320, kH = 240;
+
+  void SetUp() override {
+    devicetest::DeviceTest::SetUp();
+    open(dd, true);
+    ASSERT_EQ(dd->SetDisplayMode(kW, kH, 32), DD_OK);
+    DDSURFACEDESC p = ddraw_test::fullScreenPrimaryDesc();
+    ASSERT_EQ(dd->CreateSurface(&p, primary.out(), nullptr), DD_OK);
+    DDSCAPS caps{DDSCAPS_BACKBUFFER};
+    ASSERT_EQ(primary->GetAttachedSurface(&caps, chainBack.out()), DD_OK);
+    plain(dd.get(), back, kW, kH, 32);
+    for (IDirectDrawSurface* colour : {chainBack.get(), back.get()}) {
+      Ref<IDirectDrawSurface> z;
+      DDSURFACEDESC zd = ddraw_test::depthDesc(kW, kH, 16);
+      ASSERT_EQ(dd->CreateSurface(&zd, z.out(), nullptr), DD_OK);
+      ASSERT_EQ(colour->AddAttachedSurface(z.get()), DD_OK);
+    }
+    Ref<IDirect3DRM> first;
+    ASSERT_EQ(Direct3DRMCreate(first.out()), D3DRM_OK);
+    ASSERT_EQ(first->QueryInterface(IID_IDirect3DRM3, rm.outVoid()), S_OK);
+    ASSERT_EQ(rm->CreateFrame(nullptr, scene.out()), D3DRM_OK);
+    ASSERT_EQ(rm->CreateFrame(scene.get(), camera.out()), D3DRM_OK);
+    GUID rgb = IID_IDirect3DRGBDevice;
+    ASSERT_EQ(rm->CreateDeviceFromSurface(&rgb, dd.get(), back.get(), 0, device.out()), D3DRM_OK);
+    ASSERT_EQ(rm->CreateDeviceFromSurface(&rgb, dd.get(), chainBack.get(), 0, chainDevice.out()), D3DRM_OK);
+    ASSERT_EQ(rm->CreateViewport(device.get(), camera.get(), 0, 0, kW, kH, viewport.out()), D3DRM_OK);
+    ASSERT_EQ(rm->CreateViewport(chainDevice.get(), camera.get(), 0, 0, kW, kH, chainViewport.out()), D3DRM_OK);
+    for (IDirect3DRMDevice3* d : {device.get(), chainDevice.get()}) d->SetQuality(D3DRMRENDER_GOURAUD);
+    for (IDirect3DRMViewport2* v : {viewport.get(), chainViewport.get()}) v->SetField(1.0f);
+    scene->SetSceneBackground(0xFF102030);  // not what fresh memory holds
+    square(10, 5, 0xFF0000FF, D3DRMRENDER_GOURAUD);
+    square(14, 9, 0xFFFF8000, D3DRMRENDER_GOURAUD);
+    Ref<IDirect3DRMLight> sun;
+    ASSERT_EQ(rm->CreateLightRGB(D3DRMLIGHT_DIRECTIONAL, 0.8f, 0.8f, 0.8f, sun.out()), D3DRM_OK);
+    ASSERT_EQ(camera->AddLight(sun.get()), D3DRM_OK);
+  }
+
+  void TearDown() override {
+    chainViewport.reset();
+    chainDevice.reset();
+    chainBack.reset();
+    primary.reset();
+    devicetest::DeviceTest::TearDown();
+  }
+
+  Ref<IDirectDrawSurface> primary, chainBack;
+  Ref<IDirect3DRMDevice3> chainDevice;
+  Ref<IDirect3DRMViewport2> chainViewport;
+};
+
+TEST_F(FlippedFrames, EachShowsTheWholeFrame) {
+  std::vector<std::uint32_t> previous;
+  for (int frame = 0; frame < 3; ++frame) {
+    SCOPED_TRACE(frame);
+    ASSERT_EQ(camera->AddRotation(D3DRMCOMBINE_BEFORE, 0, 0, 1, 0.3f), D3DRM_OK);
+    const std::vector<std::uint32_t> expected = rastertest::pixelsOf(draw());
+    ASSERT_EQ(chainViewport->Clear(D3DRMCLEAR_ALL), D3DRM_OK);
+    ASSERT_EQ(chainViewport->Render(scene.get()), D3DRM_OK);
+    ASSERT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+    lockAndUnlock(primary.get());
+    core::PixelBuffer front;
+    ASSERT_TRUE(ddraw::surfacePixels(primary.get(), &front));
+    const std::vector<std::uint32_t> shown = rastertest::pixelsOf(front);
+    EXPECT_TRUE(same(shown, expected));
+    EXPECT_FALSE(shown == previous) << "the camera turns from frame to frame";
+    previous = shown;
+  }
+}
+
 }  // namespace
