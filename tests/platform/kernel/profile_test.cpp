@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"BytesOf1251Unchanged", "[s]\r\nk=\xD4\xE0\xE9\xEB\r\n", "s", "k", "", 32, 4, "\xD4\xE0\xE9\xEB"},
         ReadCase{"NullKeyListsNothing", kFile, "Lumivex 02", nullptr, "d", 32, 0, ""},
         ReadCase{"Utf8MarkSkipped", "\xEF\xBB\xBF[s]\r\nk=1\r\n", "s", "k", "d", 32, 1, "1"},
-        ReadCase{"Utf16IsNotRead", std::string("\xFF\xFE[\0s\0]\0\r\0\n\0k\0=\0" "1\0", 20), "s", "k", "d", 32, 1,
+        ReadCase{"Utf16IsNotRead", std::string("\xFF\xFE[\0s\0]\0\r\0\n\0k\0=\0" "1\0", 18), "s", "k", "d", 32, 1,
                  "d"}),
     [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
