@@ -361,4 +361,13 @@ std::optional<WindowInfo> waitUntilPainted(const Program& program, const std::st
   return painted ? window : std::nullopt;
 }
 
+std::string startAndReach(Program& program, const std::string& keys) {
+  program.start();
+  if (!waitUntilPainted(program, kDialogTitle, kFace, 20s)) return "no setup dialog";
+  if (keys.empty()) return "";
+  program.key(keys);
+  if (!waitUntilPainted(program, kMainTitle, kBackground, 20s)) return "no rendering window";
+  return "";
+}
+
 }  // namespace e2e

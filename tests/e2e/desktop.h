@@ -145,5 +145,9 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 // focus: mapped is not yet painted, and keys sent before the focus arrives go astray.
 std::optional<WindowInfo> waitUntilPainted(const Program& program, const std::string& title, std::uint32_t colour,
                                          std::chrono::milliseconds timeout);
+// Starts the program and waits until its setup dialog is painted; with `keys`, types them
+// there and waits until the rendering window is painted. Empty when it got there, else
+// what did not come.
+std::string startAndReach(Program& program, const std::string& keys);
 
 }  // namespace e2e

@@ -11,11 +11,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::uint32_t kFace = 0xD4D0C8;
-constexpr std::uint32_t kBackground = 0x201820;
-const std::string kDialogTitle = "Настройка RM";
-const std::string kMainTitle = "Lumivex";
-
 struct LostCase {
   const char* name;
   const char* keys;  // typed in the dialog; empty: the server dies while it is open
@@ -33,12 +28,7 @@ TEST_P(DisplayLost, EndsAtOnceWithOneLineAndTheSettingsAsTheyWere) {
   const LostCase& c = GetParam();
   const std::string display = server.display();
   e2e::Program program(server);
-  program.start();
-  ASSERT_TRUE(e2e::waitUntilPainted(program, kDialogTitle, kFace, 20s)) << "no setup dialog";
-  if (*c.keys) {
-    program.key(c.keys);
-    ASSERT_TRUE(e2e::waitUntilPainted(program, kMainTitle, kBackground, 20s)) << "no rendering window";
-  }
+  ASSERT_EQ(e2e::startAndReach(program, c.keys), "");
   std::optional<std::string> before = program.readFile("rm.ini");
 
   auto killed = std::chrono::steady_clock::now();

@@ -10,11 +10,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-using e2e::kBackground;
-using e2e::kDialogTitle;
-using e2e::kFace;
-using e2e::kMainTitle;
-
 struct TerminationCase {
   const char* name;
   int signal;
@@ -32,12 +27,7 @@ class Termination : public ::testing::TestWithParam<TerminationCase> {
 TEST_P(Termination, EndsCleanlyWithTheSettingsAsTheyWere) {
   const TerminationCase& c = GetParam();
   e2e::Program program(server);
-  program.start();
-  ASSERT_TRUE(e2e::waitUntilPainted(program, kDialogTitle, kFace, 20s)) << "no setup dialog";
-  if (*c.keys) {
-    program.key(c.keys);
-    ASSERT_TRUE(e2e::waitUntilPainted(program, kMainTitle, kBackground, 20s)) << "no rendering window";
-  }
+  ASSERT_EQ(e2e::startAndReach(program, c.keys), "");
   // Absent in the dialog; written by "Запуск" otherwise.
   std::optional<std::string> before = program.readFile("rm.ini");
   EXPECT_EQ(before.has_value(), *c.keys != 0);
