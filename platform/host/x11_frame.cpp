@@ -57,6 +57,19 @@ bool readExtents(const XWindow& x, Atom extents, Insets* out) {
   return found;
 }
 
+// A client message about the window to the window manager, through the root window.
+void askManager(const XWindow& x, const char* message, long first) {
+  XEvent request{};
+  request.xclient.type = ClientMessage;
+  request.xclient.window = x.window;
+  request.xclient.message_type = XInternAtom(x.display, message, False);
+  request.xclient.format = 32;
+  request.xclient.data.l[0] = first;
+  XSendEvent(x.display, DefaultRootWindow(x.display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &request);
+  XFlush(x.display);
+}
+
 struct Awaited {
   ::Window window;
   Atom property;
@@ -112,14 +125,7 @@ Insets requestFrameExtents(SDL_Window* window) {
   XWindow x = xWindowOf(window);
   if (!x.display || !windowManagerRunning(x.display)) return {};
   Atom extents = XInternAtom(x.display, "_NET_FRAME_EXTENTS", False);
-  XEvent request{};
-  request.xclient.type = ClientMessage;
-  request.xclient.window = x.window;
-  request.xclient.message_type = XInternAtom(x.display, "_NET_REQUEST_FRAME_EXTENTS", False);
-  request.xclient.format = 32;
-  XSendEvent(x.display, DefaultRootWindow(x.display), False, SubstructureRedirectMask | SubstructureNotifyMask,
-             &request);
-  XFlush(x.display);
+  askManager(x, "_NET_REQUEST_FRAME_EXTENTS", 0);
   // A manager that supports the request answers at once; one that does not leaves the
   // window without extents until it is mapped.
   Awaited awaited{x.window, extents, false};
@@ -134,20 +140,20 @@ Insets requestFrameExtents(SDL_Window* window) {
   return insets;
 }
 
+bool setMapped(SDL_Window* window, bool mapped) {
+  XWindow x = xWindowOf(window);
+  if (!x.display) return false;
+  mapped ? XMapRaised(x.display, x.window) : XUnmapWindow(x.display, x.window);
+  XFlush(x.display);
+  return true;
+}
+
 void bringBack(SDL_Window* window) {
   XWindow x = xWindowOf(window);
   if (!x.display) return;
-  // Asked of the manager after it has minimised the window, so it acts in that order.
-  XEvent request{};
-  request.xclient.type = ClientMessage;
-  request.xclient.window = x.window;
-  request.xclient.message_type = XInternAtom(x.display, "_NET_ACTIVE_WINDOW", False);
-  request.xclient.format = 32;
-  request.xclient.data.l[0] = 2;  // on the user's behalf
-  request.xclient.data.l[1] = CurrentTime;
-  XSendEvent(x.display, DefaultRootWindow(x.display), False, SubstructureRedirectMask | SubstructureNotifyMask,
-             &request);
-  XFlush(x.display);
+  // Asked of the manager after it has minimised the window, so it acts in that order;
+  // 2: on the user's behalf.
+  askManager(x, "_NET_ACTIVE_WINDOW", 2);
 }
 
 namespace {
