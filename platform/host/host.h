@@ -59,6 +59,9 @@ struct WindowDesc {
   int width = 1, height = 1;  // client size
   bool framed = false;  // native decorations, by a window manager if one runs
   FrameHints frame;
+  // A popup over everything (an open drop-down list): no manager places or frames it,
+  // and showing it takes no keyboard focus.
+  bool popup = false;
 };
 // 0 on failure. A framed window is created hidden where desc says; setClientRect then
 // places it by its frameInsets.

@@ -127,6 +127,7 @@ int createWindow(const WindowDesc& desc) {
   if (!start()) return 0;
   Uint32 flags = SDL_WINDOW_HIDDEN;
   if (!desc.framed) flags |= SDL_WINDOW_BORDERLESS;
+  if (desc.popup) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
   if (desc.frame.resizable) flags |= SDL_WINDOW_RESIZABLE;
   // Any window may be shown by the hardware device, so each can take the context.
   if (glInfo().available) flags |= SDL_WINDOW_OPENGL;
@@ -181,7 +182,11 @@ void destroyWindow(int window) {
 }
 
 void showWindow(int window, bool show) {
-  if (SDL_Window* w = sdlWindowOf(window)) show ? SDL_ShowWindow(w) : SDL_HideWindow(w);
+  SDL_Window* w = sdlWindowOf(window);
+  if (!w) return;
+  // SDL gives a window it shows the keyboard focus when no manager runs; a popup takes none.
+  if ((SDL_GetWindowFlags(w) & SDL_WINDOW_POPUP_MENU) && x11::setMapped(w, show)) return;
+  show ? SDL_ShowWindow(w) : SDL_HideWindow(w);
 }
 
 void raiseWindow(int window) {

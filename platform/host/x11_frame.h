@@ -14,6 +14,8 @@ void setFrameHints(SDL_Window* window, const FrameHints& hints);
 // none without a window manager, or when it does not answer.
 Insets requestFrameExtents(SDL_Window* window);
 
+// Maps or unmaps the window and nothing else; false off X11.
+bool setMapped(SDL_Window* window, bool mapped);
 // Deiconifies a window the manager minimised.
 void bringBack(SDL_Window* window);
 // A failed X request (a window gone meanwhile) is logged; Xlib's default would end the

@@ -228,7 +228,7 @@ void handleHostEvent(const host::Event& e) {
       break;
     }
     case EventType::FocusGained:
-      if (top->visible()) activate(top, WA_ACTIVE);
+      if (top->visible() && !(top->exStyle & WS_EX_NOACTIVATE)) activate(top, WA_ACTIVE);
       break;
     case EventType::FocusLost:
       if (activeWindow() == top->handle) deactivateApp();

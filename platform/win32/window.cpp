@@ -473,6 +473,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     host::WindowDesc desc;
     desc.titleUtf8 = windowName ? cp1251::toUtf8(windowName) : std::string();
     desc.framed = w->nativeFrame;
+    desc.popup = (exStyle & WS_EX_NOACTIVATE) != 0;
     desc.frame.dialog = (exStyle & WS_EX_DLGMODALFRAME) != 0;
     desc.frame.resizable = (style & WS_THICKFRAME) != 0;
     desc.frame.minimizeBox = (style & WS_SYSMENU) && (style & WS_MINIMIZEBOX);

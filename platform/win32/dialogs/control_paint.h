@@ -9,7 +9,6 @@
 //   paint::text(c, font, x, y, paint::shownLabel(label), paint::sys(COLOR_BTNTEXT));
 //   if (focused) paint::focusRect(c, around);
 //   EndPaint(window, &ps);
-//   redrawOpenDropList(window);                          // an open list stays on top
 // Text is Windows-1251, as the controls keep it.
 #pragma once
 

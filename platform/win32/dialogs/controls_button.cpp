@@ -251,7 +251,6 @@ void paintButton(Window* w, ButtonData* b) {
   else
     paintPush(c, w, b);
   EndPaint(w->handle, &ps);
-  redrawOpenDropList(w->handle);
 }
 
 }  // namespace

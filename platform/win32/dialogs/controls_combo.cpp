@@ -1,8 +1,9 @@
 // The "COMBOBOX" class as a drop-down list: a selection field with an arrow button, and a
-// list that opens below the field (above it when the dialog has no room below).
+// list that opens below the field (above it when the screen has no room below).
 //
-// The open list is drawn over the dialog's client pixels rather than in a window of its
-// own; the combo box holds the mouse capture while it is open, so every click reaches it.
+// The open list is a popup window of its own ("ComboLBox"), over everything and free to
+// leave the dialog; it never takes the activation. The combo box holds the mouse capture
+// while it is open, so every click reaches the combo box, in its own coordinates.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ struct ComboData : WindowExtension {
   int thumbGrip = 0;         // pointer's distance below the thumb's top while dragging
   int droppedHeight = 0;     // field and list together, as created
   bool extendedUi = false;
+  HWND list = nullptr;       // the open list's popup window
 };
 
 HWND openCombo = nullptr;
@@ -52,10 +54,9 @@ bool hasScrollBar(const Window* w, const ComboData* d) { return count(d) > rows(
 RECT listRect(const Window* w, const ComboData* d) {
   int height = rows(w, d) * itemHeight(w) + 2;
   int top = fieldHeight(w);
-  if (Window* parent = findWindow(w->parent)) {
-    int below = parent->clientHeight() - (w->client.top + fieldHeight(w));
-    if (below < height && w->client.top >= height) top = -height;
-  }
+  int screenTop = clientOriginOnScreen(w).y;
+  int below = GetSystemMetrics(SM_CYSCREEN) - (screenTop + fieldHeight(w));
+  if (below < height && screenTop >= height) top = -height;
   return RECT{0, top, w->clientWidth(), top + height};
 }
 
@@ -181,15 +182,15 @@ void paintScrollBar(const Canvas& c, const Window* w, const ComboData* d) {
   paint::fill(c, paint::raisedBevel(c, parts.thumb), face);
 }
 
-// The list, drawn into the parent's client pixels at the combo box's offset.
+// The list, drawn into its popup window's pixels.
 void paintList(Window* w, ComboData* d) {
-  Window* parent = findWindow(w->parent);
-  if (!parent) return;
-  Canvas c = clientCanvas(parent);
+  Window* popup = findWindow(d->list);
+  if (!popup) return;
+  Canvas c = clientCanvas(popup);
   if (c.pixels.pixels == nullptr) return;
-  c.origin.x += w->client.left;
-  c.origin.y += w->client.top;
   RECT frame = listRect(w, d);
+  c.origin.x -= frame.left;
+  c.origin.y -= frame.top;
   COLORREF black = paint::sys(COLOR_WINDOWFRAME);
   paint::ring(c, frame, black, black);
   RECT items = itemsRect(w, d);
@@ -215,15 +216,15 @@ void paintCombo(Window* w, ComboData* d) {
   if (!dc) return;
   paintField(paint::ofDC(dc), w, d);
   EndPaint(w->handle, &ps);
-  if (d->dropped) paintList(w, d);
-  redrawOpenDropList(w->handle);
+  // What changed the field may have changed the list too.
+  if (Window* popup = findWindow(d->list)) invalidate(popup, nullptr, false);
 }
 
-// The list changed while open: draw it at once (it is no window of its own to invalidate).
+// The list changed while open: drawn and shown at once, between two messages.
 void refreshList(Window* w, ComboData* d) {
   if (!d->dropped) return;
   paintList(w, d);
-  if (Window* top = topLevelOf(w); top && top->storeDirty) presentNow(top);
+  if (Window* popup = findWindow(d->list); popup && popup->storeDirty) presentNow(popup);
 }
 
 // ---- opening and closing -------------------------------------------------------------------
@@ -234,25 +235,32 @@ void showList(Window* w, ComboData* d) {
   d->highlight = d->selection;
   ensureVisible(w, d, d->highlight);
   openCombo = w->handle;
+  RECT r = listRect(w, d);
+  POINT origin = clientOriginOnScreen(w);
+  d->list = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kComboListClass, "", WS_POPUP,
+                            origin.x + r.left, origin.y + r.top, r.right - r.left, r.bottom - r.top,
+                            topLevelOf(w)->handle, nullptr, nullptr, nullptr);
+  if (Window* popup = findWindow(d->list)) {
+    popup->userData = reinterpret_cast<LONG_PTR>(w->handle);
+    ShowWindow(d->list, SW_SHOWNA);
+  }
   SetCapture(w->handle);
   invalidate(w, nullptr, true);
+  refreshList(w, d);
 }
 
 void hideList(Window* w, ComboData* d) {
   if (!d->dropped) return;
-  RECT under = listRect(w, d);
   d->dropped = false;
   d->tracking = false;
   d->arrowPushed = false;
   d->thumbDragging = false;
   if (openCombo == w->handle) openCombo = nullptr;
   if (GetCapture() == w->handle) ReleaseCapture();
-  // What lay under the list shows again.
-  if (Window* parent = findWindow(w->parent)) {
-    OffsetRect(&under, w->client.left, w->client.top);
-    invalidate(parent, &under, true);
-  }
-  invalidate(w, nullptr, true);
+  HWND list = d->list;
+  d->list = nullptr;
+  DestroyWindow(list);
+  if ((w = findWindow(w->handle))) invalidate(w, nullptr, true);
 }
 
 // The user opens the list: CBN_DROPDOWN comes before it shows.
@@ -607,13 +615,21 @@ LRESULT listMessage(HWND combo, Window* w, ComboData* d, UINT message, WPARAM wP
 
 }  // namespace
 
-void redrawOpenDropList(HWND paintedControl) {
-  if (!openCombo || openCombo == paintedControl) return;
-  Window* w = findWindow(openCombo);
-  ComboData* d = dataOf(w);
-  Window* painted = findWindow(paintedControl);
-  if (!d || !d->dropped || !painted || topLevelOf(painted) != topLevelOf(w)) return;
-  paintList(w, d);
+LRESULT CALLBACK comboListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(window, &ps);
+      EndPaint(window, &ps);
+      Window* popup = findWindow(window);
+      Window* combo = popup ? findWindow(reinterpret_cast<HWND>(popup->userData)) : nullptr;
+      if (ComboData* d = dataOf(combo); d && d->dropped) paintList(combo, d);
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return 1;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
 }
 
 void closeDropList(HWND dialog) {
@@ -636,6 +652,8 @@ LRESULT CALLBACK comboProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       return 0;
     case WM_DESTROY:
       if (openCombo == window) openCombo = nullptr;
+      if (d->list) DestroyWindow(d->list);
+      d->list = nullptr;
       break;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS | (d->dropped ? DLGC_WANTALLKEYS : 0);

@@ -56,7 +56,6 @@ void paintStatic(Window* w) {
       paint::embossedText(c, w->font, x, y, lines[i]);
   }
   EndPaint(w->handle, &ps);
-  redrawOpenDropList(w->handle);
 }
 
 }  // namespace

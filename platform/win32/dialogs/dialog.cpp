@@ -62,7 +62,6 @@ LRESULT defaultDialogProcessing(HWND dialog, UINT message, WPARAM wParam, LPARAM
       PAINTSTRUCT ps;
       BeginPaint(dialog, &ps);
       EndPaint(dialog, &ps);
-      redrawOpenDropList(dialog);
       return 0;
     }
     case WM_SETFOCUS:
@@ -270,7 +269,7 @@ void registerDialogClasses() {
     const char* name;
     WNDPROC proc;
   } classes[] = {
-      {kDialogClass, dialogWindowProc}, {"BUTTON", buttonProc}, {"STATIC", staticProc}, {"COMBOBOX", comboProc}};
+      {kDialogClass, dialogWindowProc}, {"BUTTON", buttonProc}, {"STATIC", staticProc}, {"COMBOBOX", comboProc}, {kComboListClass, comboListProc}};
   for (auto& c : classes) {
     WNDCLASSA wc{};
     wc.lpfnWndProc = c.proc;

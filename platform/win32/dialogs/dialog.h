@@ -57,10 +57,10 @@ void setModalIdleHook(std::function<void(HWND dialog)> hook);
 LRESULT CALLBACK buttonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK staticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK comboProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The open list of a drop-down combo box: a popup window of its own, over everything.
+inline constexpr char kComboListClass[] = "ComboLBox";
+LRESULT CALLBACK comboListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// The open drop-down list lies over its siblings: after any control paints, the list is
-// drawn again on top. No-op when no list is open.
-void redrawOpenDropList(HWND paintedControl);
 // Closes the focus control's list when one is open (a click elsewhere in the dialog).
 void closeDropList(HWND dialog);
 

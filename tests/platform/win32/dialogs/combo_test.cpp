@@ -216,10 +216,41 @@ TEST_F(DialogTest, DisablingAnOpenListClosesIt) {
   EXPECT_EQ(GetCapture(), nullptr);
 }
 
-// The mode list has no room below it inside the dialog: it opens above its field, shows
-// as many whole items as its height allows and scrolls to the selection.
+// The mode list opens below its field, in a window of its own that leaves the dialog.
+TEST_F(DialogTest, ModeListOpensBelowOutsideTheDialog) {
+  HWND dialog = open();
+  HWND list = GetDlgItem(dialog, 1009);
+  for (const char* label : {"1024x768x16", "800x600x16", "640x480x16"})
+    SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(label));
+  SendMessageA(list, CB_SETCURSEL, 0, 0);
+  click(dialog, centreOf(dialog, 1009));
+  ASSERT_TRUE(SendMessageA(list, CB_GETDROPPEDSTATE, 0, 0));
+  RECT dropped, field, popup, client;
+  SendMessageA(list, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+  GetWindowRect(list, &field);
+  ASSERT_NE(openListWindow(), nullptr);
+  GetWindowRect(openListWindow(), &popup);
+  GetClientRect(dialog, &client);
+  POINT clientBottom{0, client.bottom};
+  ClientToScreen(dialog, &clientBottom);
+  EXPECT_EQ(dropped.top, field.top);
+  EXPECT_EQ(popup.top, field.bottom);
+  EXPECT_EQ(popup.bottom, dropped.bottom);
+  EXPECT_GT(popup.bottom, clientBottom.y) << "the list stays inside the dialog";
+  EXPECT_EQ(GetActiveWindow(), dialog);
+  EXPECT_EQ(GetFocus(), list);
+  // An item below the dialog's edge is chosen with the mouse.
+  commands().clear();
+  click(dialog, itemPoint(dialog, 1009, 2));
+  EXPECT_EQ(SendMessageA(list, CB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(openListWindow(), nullptr);
+}
+
+// The mode list has no room below it on the screen: it opens above its field, shows as
+// many whole items as its height allows and scrolls to the selection.
 TEST_F(DialogTest, ModeListOpensAboveAndScrolls) {
   HWND dialog = open();
+  toScreenBottom(dialog);
   HWND list = GetDlgItem(dialog, 1009);
   char label[32];
   for (int i = 0; i < 20; ++i) {
@@ -253,6 +284,7 @@ TEST_F(DialogTest, ModeListOpensAboveAndScrolls) {
 // last items; the list stays open throughout.
 TEST_F(DialogTest, ScrollBarScrollsTheOpenList) {
   HWND dialog = open();
+  toScreenBottom(dialog);
   HWND list = GetDlgItem(dialog, 1009);
   char label[32];
   for (int i = 0; i < 20; ++i) {

@@ -101,6 +101,21 @@ inline void click(HWND dialog, POINT p) {
   release(dialog, p);
 }
 
+// Moves the dialog down to the screen's bottom edge: no room below it for a list.
+inline void toScreenBottom(HWND dialog) {
+  RECT r;
+  GetWindowRect(dialog, &r);
+  SetWindowPos(dialog, nullptr, r.left, GetSystemMetrics(SM_CYSCREEN) - (r.bottom - r.top), 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The open drop-down list's popup window, or null.
+inline HWND openListWindow() {
+  for (win32::Window* w : win32::liveWindows())
+    if (w->windowClass->name == win32::kComboListClass) return w->handle;
+  return nullptr;
+}
+
 inline int check(HWND dialog, int id) { return static_cast<int>(SendDlgItemMessageA(dialog, id, BM_GETCHECK, 0, 0)); }
 
 // A fresh window system with the program's resources registered.

@@ -28,10 +28,11 @@ class LookTest : public DialogTest {
     pump(dialog);
     return dialog;
   }
-  // A control's rectangle in the dialog's client area.
-  RECT rectOf(HWND dialog, int id) {
+  // A control's (or any window's) rectangle in the dialog's client area.
+  RECT rectOf(HWND dialog, int id) { return rectOf(dialog, GetDlgItem(dialog, id)); }
+  RECT rectOf(HWND dialog, HWND window) {
     RECT r;
-    GetWindowRect(GetDlgItem(dialog, id), &r);
+    GetWindowRect(window, &r);
     POINT a{r.left, r.top}, b{r.right, r.bottom};
     ScreenToClient(dialog, &a);
     ScreenToClient(dialog, &b);
@@ -79,14 +80,26 @@ TEST_F(LookTest, OpenListLiesOverTheCheckBoxes) {
   // The programs's reaction to the drop-down repaints the check boxes under the list.
   SendDlgItemMessageA(dialog, 1006, BM_SETCHECK, 0, 0);
   pump(dialog);
-  Picture open = clientPicture(dialog);
+  HWND list = openListWindow();
+  ASSERT_NE(list, nullptr);
+  Picture open = clientPicture(list);
   save(open, "setup_dialog_open.png");
-  int rowY = devices.bottom + 1 + itemHeight / 2;
-  EXPECT_EQ(open.at(devices.left + 1, rowY), kHighlight);
-  EXPECT_EQ(open.at(devices.left + 1, rowY + itemHeight), kWhite);
-  EXPECT_EQ(open.at(devices.left, rowY), kBlack);
-  // Closed, what lay beneath shows again.
+  RECT at = rectOf(dialog, list);  // the list's place in the dialog's client area
+  EXPECT_EQ(at.top, devices.bottom);
+  EXPECT_EQ(at.left, devices.left);
+  int rowY = 1 + itemHeight / 2;
+  EXPECT_EQ(open.at(1, rowY), kHighlight);
+  EXPECT_EQ(open.at(1, rowY + itemHeight), kWhite);
+  EXPECT_EQ(open.at(0, rowY), kBlack);
+  // A key moves the highlight, and the list's window shows it.
+  key(dialog, platform::testing::HidKey::Down);
+  Picture moved = clientPicture(list);
+  EXPECT_EQ(moved.at(1, rowY), kWhite);
+  EXPECT_EQ(moved.at(1, rowY + itemHeight), kHighlight);
+  // Closed, the list's window is gone and the check boxes beneath show as they are.
   key(dialog, platform::testing::HidKey::Escape);
+  EXPECT_EQ(openListWindow(), nullptr);
+  rowY += devices.bottom;
   Picture closed = clientPicture(dialog);
   EXPECT_EQ(closed.at(devices.left + 1, rowY + itemHeight), kFace);
   EXPECT_EQ(closed.at(hardware.left + 4, hardware.top + (hardware.bottom - hardware.top) / 2), kWhite);
@@ -106,6 +119,7 @@ TEST_F(LookTest, FocusedListFieldIsHighlighted) {
 
 TEST_F(LookTest, LongModeListOpensAboveWithAScrollBar) {
   HWND dialog = open();
+  toScreenBottom(dialog);
   char label[32];
   for (int i = 0; i < 12; ++i) {
     std::snprintf(label, sizeof label, "%dx%dx%d", 1600 - i * 80, 1200 - i * 60, 16 + 8 * (i % 3));
@@ -113,18 +127,17 @@ TEST_F(LookTest, LongModeListOpensAboveWithAScrollBar) {
   }
   SendDlgItemMessageA(dialog, 1009, CB_SETCURSEL, 0, 0);
   click(dialog, centreOf(dialog, 1009));
-  Picture p = clientPicture(dialog);
+  HWND list = openListWindow();
+  ASSERT_NE(list, nullptr);
+  Picture p = clientPicture(list);
   save(p, "setup_dialog_modes.png");
-  RECT modes = rectOf(dialog, 1009);
+  RECT modes = rectOf(dialog, 1009), at = rectOf(dialog, list);
   // The list's bottom border lies just above the field; the scroll bar's up button is a
   // raised bevel at the list's top right.
-  EXPECT_EQ(p.at(modes.left + 4, modes.top - 1), kBlack);
-  RECT dropped;
-  SendDlgItemMessageA(dialog, 1009, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
-  POINT top{dropped.left, dropped.top};
-  ScreenToClient(dialog, &top);
-  EXPECT_EQ(p.at(modes.right - 1 - 16, top.y + 1), kWhite);
-  EXPECT_EQ(p.at(modes.right - 2, top.y + 16), 0x404040u);
+  EXPECT_EQ(at.bottom, modes.top);
+  EXPECT_EQ(p.at(4, p.height - 1), kBlack);
+  EXPECT_EQ(p.at(p.width - 1 - 16, 1), kWhite);
+  EXPECT_EQ(p.at(p.width - 2, 16), 0x404040u);
 }
 
 }  // namespace
