@@ -41,6 +41,10 @@ void postExpose(HWND window);
 void postClose(HWND window);
 void postTerminationRequest();  // as the host reports a first SIGTERM or SIGINT
 
+// Runs `hook` as each PeekMessageA starts, before it looks at the queue: a test's script
+// for a message loop it does not own (the program's). An empty hook removes it.
+void onPeekMessage(std::function<void()> hook);
+
 // How often DefWindowProcA was given `message` since the window system was reset.
 int defaultHandlingCount(UINT message);
 

@@ -1,5 +1,6 @@
 // The thread's one message queue: posted FIFO, quit flag, input FIFO, then paint.
 #include <deque>
+#include <functional>
 
 #include "platform/host/host.h"
 #include "platform/win32/input.h"
@@ -15,6 +16,7 @@ struct Queue {
   std::deque<MSG> input;
   bool quit = false;
   int quitCode = 0;
+  std::function<void()> peekHook;  // a test's script for a loop it does not own
 };
 
 Queue& queue() {
@@ -97,7 +99,10 @@ void resetQueue() {
   q.input.clear();
   q.quit = false;
   q.quitCode = 0;
+  q.peekHook = nullptr;
 }
+
+void setPeekHook(std::function<void()> hook) { queue().peekHook = std::move(hook); }
 
 }  // namespace win32
 
@@ -105,6 +110,7 @@ using namespace win32;
 
 BOOL WINAPI PeekMessageA(LPMSG msg, HWND, UINT, UINT, UINT removeFlags) {
   if (!msg) return FALSE;
+  if (queue().peekHook) queue().peekHook();
   pumpHost();
   presentDirtyWindows();
   Queue& q = queue();

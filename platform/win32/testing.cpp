@@ -92,6 +92,8 @@ void postExpose(HWND window) { postWindowEvent(window, host::EventType::Exposed)
 void postClose(HWND window) { postWindowEvent(window, host::EventType::Close); }
 void postTerminationRequest() { postWindowEvent(nullptr, host::EventType::TerminationRequested); }
 
+void onPeekMessage(std::function<void()> hook) { win32::setPeekHook(std::move(hook)); }
+
 int defaultHandlingCount(UINT message) {
   auto& counts = win32::defaultHandlingCounts();
   auto it = counts.find(message);

@@ -204,6 +204,8 @@ void resetWindows();
 void resetGdi();
 void resetInput();
 
+// Runs `hook` as each PeekMessageA starts (tests only; empty: none).
+void setPeekHook(std::function<void()> hook);
 // How often DefWindowProcA was given each message (for tests), and its reset.
 std::unordered_map<UINT, int>& defaultHandlingCounts();
 

@@ -1,5 +1,5 @@
-// A long headless run of the program's own window and loop: 100,000 frames through
-// RenderFrame in a small window, switching scenes with keys and rebuilding the rendering
+// A long headless run of the program's own window procedure and loop: 100,000 frames in a
+// small window, switching scenes with keys and rebuilding the rendering
 // context with resizes as it goes. Whatever the platform holds alive must be the same after
 // every cycle of the script as after the first: a leak of one object per switch or rebuild
 // shows as a count that grows. Resident memory is printed at the start and the end; it is
@@ -63,16 +63,6 @@ std::string describe(const std::map<std::string, int>& counts) {
   std::string out;
   for (const auto& [kind, count] : counts) out += kind + "=" + std::to_string(count) + " ";
   return out;
-}
-
-// One pass of the program's loop: at most one message, then a frame.
-void loopPass() {
-  MSG msg;
-  if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-  RenderFrame();
 }
 
 void pressKey(int hidKey) {
@@ -143,52 +133,75 @@ TEST_F(SoakTest, HundredThousandFramesWithSwitchesAndRebuildsKeepLiveObjectsFlat
   std::vector<long> rssEveryTenCycles;
   std::map<std::string, int> firstCycle;
   int firstCycleTotal = 0;
-  long frames = 0;
+  long frames = 0;  // passes of the loop begun
+  bool closing = false;
   auto start = std::chrono::steady_clock::now();
 
-  for (int cycle = 0; cycle < kCycles; ++cycle) {
-    std::size_t next = 0;
-    for (int f = 0; f < kFramesPerCycle; ++f) {
-      if (next < std::size(kScript) && kScript[next].frame == f) {
-        const Step& s = kScript[next++];
-        switch (s.action) {
-          case Step::Key: pressKey(s.key); break;
-          case Step::HoldKey: pt::postKey(s.key, true); break;
-          case Step::ReleaseKey: pt::postKey(s.key, false); break;
-          case Step::Resize: pt::postResize(window, s.width, s.height); break;
-        }
+  // What the cycle's frame f must show once its pass is done; false to stop the run.
+  auto checkAfterFrame = [&](int cycle, int f, std::size_t next) {
+    // Just before each step the previous one must have taken effect.
+    if (next < std::size(kScript) && kScript[next].frame == f + 1 && cycle == 0 && next > 0) {
+      EXPECT_EQ(RenderContext.ready, 1) << "frame " << f;
+      const Step& done = kScript[next - 1];
+      if (done.action == Step::Resize) {
+        EXPECT_EQ(RenderContext.width, done.width) << "frame " << f;
+        EXPECT_EQ(RenderContext.height, done.height) << "frame " << f;
       }
-      loopPass();
-      ++frames;
-      // Just before each step the previous one must have taken effect.
-      if (next < std::size(kScript) && kScript[next].frame == f + 1 && cycle == 0) {
-        ASSERT_EQ(RenderContext.ready, 1) << "frame " << f;
-        const Step& done = kScript[next - 1];
-        if (done.action == Step::Resize) {
-          ASSERT_EQ(RenderContext.width, done.width) << "frame " << f;
-          ASSERT_EQ(RenderContext.height, done.height) << "frame " << f;
-        }
-        if (done.action == Step::Key && done.key >= pt::Digit1 && done.key <= pt::Digit4) {
-          ASSERT_EQ(SceneId, done.key - pt::Digit1) << "frame " << f;
-        }
+      if (done.action == Step::Key && done.key >= pt::Digit1 && done.key <= pt::Digit4) {
+        EXPECT_EQ(SceneId, done.key - pt::Digit1) << "frame " << f;
       }
     }
-    ASSERT_EQ(RenderContext.ready, 1) << "cycle " << cycle;
-    ASSERT_EQ(SceneId, 0) << "cycle " << cycle;
-    ASSERT_EQ(RenderContext.width, 80) << "cycle " << cycle;
-
+    if (f != kFramesPerCycle - 1) return !HasFailure();
+    EXPECT_EQ(RenderContext.ready, 1) << "cycle " << cycle;
+    EXPECT_EQ(SceneId, 0) << "cycle " << cycle;
+    EXPECT_EQ(RenderContext.width, 80) << "cycle " << cycle;
     if ((cycle + 1) % 10 == 0) rssEveryTenCycles.push_back(residentKiB());
     std::map<std::string, int> now = liveByKind();
     if (cycle == 0) {
       firstCycle = now;
       firstCycleTotal = pt::liveObjectsTotal();
       rssAfterFirstCycle = residentKiB();
-      continue;
+    } else {
+      EXPECT_EQ(now, firstCycle) << "after cycle " << cycle << ": " << describe(now) << "\nafter the first: "
+                                 << describe(firstCycle);
+      EXPECT_EQ(pt::liveObjectsTotal(), firstCycleTotal) << "after cycle " << cycle;
     }
-    ASSERT_EQ(now, firstCycle) << "after cycle " << cycle << ": " << describe(now) << "\nafter the first: "
-                               << describe(firstCycle);
-    ASSERT_EQ(pt::liveObjectsTotal(), firstCycleTotal) << "after cycle " << cycle;
-  }
+    return !HasFailure();
+  };
+
+  // The program's own loop; each of its passes begins with a look at the queue, where the
+  // script checks the frame before and posts what comes next. At the end, or at the first
+  // failure, the window is closed as a person closes it, and the loop ends by itself.
+  std::size_t next = 0;
+  pt::onPeekMessage([&] {
+    if (closing) return;
+    bool goOn = true;
+    if (frames > 0) {
+      long done = frames - 1;
+      goOn = checkAfterFrame(static_cast<int>(done / kFramesPerCycle), static_cast<int>(done % kFramesPerCycle), next);
+    }
+    if (!goOn || frames == long{kCycles} * kFramesPerCycle) {
+      closing = true;
+      PostMessageA(window, WM_CLOSE, 0, 0);
+      return;
+    }
+    int f = static_cast<int>(frames % kFramesPerCycle);
+    if (f == 0) next = 0;
+    if (next < std::size(kScript) && kScript[next].frame == f) {
+      const Step& s = kScript[next++];
+      switch (s.action) {
+        case Step::Key: pressKey(s.key); break;
+        case Step::HoldKey: pt::postKey(s.key, true); break;
+        case Step::ReleaseKey: pt::postKey(s.key, false); break;
+        case Step::Resize: pt::postResize(window, s.width, s.height); break;
+      }
+    }
+    ++frames;
+  });
+  RunMessageLoop();
+  pt::onPeekMessage(nullptr);
+  ASSERT_FALSE(HasFailure());
+  EXPECT_EQ(frames, long{kCycles} * kFramesPerCycle);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const long rssEnd = residentKiB();
 
@@ -205,10 +218,8 @@ TEST_F(SoakTest, HundredThousandFramesWithSwitchesAndRebuildsKeepLiveObjectsFlat
   RecordProperty("rss_end_kib", std::to_string(rssEnd));
   RecordProperty("live_objects", std::to_string(firstCycleTotal));
 
-  // The window closes as the program's does; nothing may have been logged on the way.
-  DestroyWindow(window);
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) && msg.message != WM_QUIT) DispatchMessageA(&msg);
+  // The window closed as the program's does; nothing may have been logged on the way.
+  EXPECT_FALSE(IsWindow(window));
   EXPECT_EQ(RenderContext.ready, 0);
   EXPECT_FALSE(std::filesystem::exists(scratch_.path() / "debug.lst") &&
                std::filesystem::file_size(scratch_.path() / "debug.lst") > 0)
