@@ -146,7 +146,20 @@ TEST_F(UnderWindowManager, DialogIsACentredDialogThatOnlyMoves) {
   EXPECT_TRUE(program.waitForMapState(dialog->id, "IsViewable", 10s));
   EXPECT_TRUE(e2e::waitUntilPainted(program, kDialogTitle, kFace, 10s)) << "minimised out of reach";
 
-  program.key("Tab Return");  // "Выход"
+  // The mode list at the dialog's bottom opens below it, over the desktop outside.
+  int below = dialog->y + dialog->height + frame->bottom + 2;
+  auto listShown = [&](const e2e::Screen& s) {
+    return e2e::countNear(s, 0xFFFFFF, dialog->x + dialog->width / 2, below, dialog->x + dialog->width - 20,
+                          below + 30, 0) > 500;
+  };
+  program.click(dialog->x + dialog->width - 25, dialog->y + dialog->height - 25);
+  e2e::Screen open = program.waitForScreen(listShown, 10s);
+  keep(open, "dialog-mode-list");
+  EXPECT_TRUE(listShown(open)) << "no list below the dialog";
+  program.key("Escape");
+  EXPECT_FALSE(listShown(program.waitForScreen([&](const e2e::Screen& s) { return !listShown(s); }, 10s)));
+
+  program.click(dialog->x + 275, dialog->y + 80);  // "Выход"
   auto code = program.waitForExit(20s);
   ASSERT_TRUE(code);
   EXPECT_EQ(*code, 0);
