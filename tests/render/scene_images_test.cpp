@@ -40,6 +40,7 @@
 #include "scenes/scene_framework.h"
 #include "scenes/scenes.h"
 #include "tests/support/demo_platform.h"
+#include "tests/support/golden.h"
 #include "tests/support/png.h"
 #include "tests/support/scratch_directory.h"
 
@@ -54,15 +55,6 @@ constexpr int kMaskWidth = 88;
 constexpr int kMaskHeight = 22;
 constexpr std::uint32_t kMaskColour = 0xFF00FF;
 constexpr std::uint32_t kBackground = 0x201820;
-
-int largestChannelDifference(std::uint32_t a, std::uint32_t b) {
-  int largest = 0;
-  for (int shift = 0; shift <= 16; shift += 8) {
-    int d = std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
-    largest = std::max(largest, d);
-  }
-  return largest;
-}
 
 // Where the test program started, before the scratch directory: failure pictures go there.
 const std::filesystem::path& startDirectory() {
@@ -96,44 +88,8 @@ std::string hex(std::uint32_t v) {
 }
 
 ::testing::AssertionResult matchesReference(const SceneCase& c, const std::vector<std::uint32_t>& actual) {
-  const std::string golden = std::string(LUMIVEX_SOURCE_DIR) + "/tests/golden/scene_" + c.name + ".png";
-  if (const char* update = std::getenv("LUMIVEX_UPDATE_GOLDEN"); update && std::strcmp(update, "1") == 0) {
-    if (!testsupport::writePng(golden, actual, kWidth, kHeight))
-      return ::testing::AssertionFailure() << "cannot write " << golden;
-    return ::testing::AssertionSuccess();
-  }
-  std::vector<std::uint32_t> expected;
-  int w = 0, h = 0;
-  if (!testsupport::readPng(golden, expected, w, h)) return ::testing::AssertionFailure() << "cannot read " << golden;
-  if (w != kWidth || h != kHeight)
-    return ::testing::AssertionFailure() << golden << " is " << w << "x" << h << ", not " << kWidth << "x" << kHeight;
-
-  int differing = 0, largest = 0, firstX = -1, firstY = -1;
-  std::vector<std::uint32_t> difference(actual.size());
-  for (std::size_t i = 0; i < actual.size(); ++i) {
-    int d = largestChannelDifference(actual[i], expected[i]);
-    largest = std::max(largest, d);
-    std::uint32_t amplified = std::uint32_t(std::min(255, d * 16));
-    difference[i] = amplified << 16 | amplified << 8 | amplified;
-    if (d > c.maxChannel && differing++ == 0) {
-      firstX = int(i) % kWidth;
-      firstY = int(i) / kWidth;
-    }
-  }
-  double share = double(differing) / double(actual.size());
-  if (share <= c.maxShare) return ::testing::AssertionSuccess();
-
-  const std::filesystem::path dir = startDirectory() / "render-failures";
-  std::filesystem::create_directories(dir);
-  const std::string stem = (dir / ("scene_" + std::string(c.name))).string();
-  testsupport::writePng(stem + "-actual.png", actual, kWidth, kHeight);
-  testsupport::writePng(stem + "-expected.png", expected, kWidth, kHeight);
-  testsupport::writePng(stem + "-difference.png", difference, kWidth, kHeight);
-  std::size_t first = std::size_t(firstY) * kWidth + std::size_t(firstX);
-  return ::testing::AssertionFailure() << c.name << ": " << differing << " pixels differ by more than " << c.maxChannel
-                                       << " (largest channel difference " << largest << "), first at (" << firstX
-                                       << ", " << firstY << "): " << hex(actual[first]) << " instead of "
-                                       << hex(expected[first]) << "; pictures in " << dir.string();
+  return testsupport::matchesGolden(std::string("scene_") + c.name, actual, kWidth, kHeight, c.maxChannel, c.maxShare,
+                                    startDirectory() / "render-failures");
 }
 
 class SceneRenderTest : public ::testing::Test {

@@ -12,6 +12,7 @@
 
 #include "platform/core/pixels.h"
 #include "platform/raster/raster.h"
+#include "tests/support/golden.h"
 #include "tests/support/png.h"
 
 namespace rastertest {
@@ -52,11 +53,7 @@ inline raster::Vertex at(float x, float y, float z, std::uint32_t argb, float w 
 
 inline int channel(std::uint32_t rgb, int shift) { return int((rgb >> shift) & 255); }
 
-inline int largestChannelDifference(std::uint32_t a, std::uint32_t b) {
-  int d = 0;
-  for (int s : {0, 8, 16}) d = std::max(d, std::abs(channel(a, s) - channel(b, s)));
-  return d;
-}
+using testsupport::largestChannelDifference;
 
 inline std::vector<std::uint32_t> pixelsOf(const core::PixelBuffer& b) {
   std::vector<std::uint32_t> out;
@@ -75,51 +72,12 @@ inline std::string failureDirectory() {
   return dir.string() + "/";
 }
 
-// Compares with tests/golden/<name>.png: a pixel differs when a channel is off by more
-// than `maxChannel`; at most `maxShare` of the pixels may differ. LUMIVEX_UPDATE_GOLDEN=1
-// rewrites the reference instead. On failure actual, expected and an amplified difference
-// are written beside the test.
-inline ::testing::AssertionResult matchesGolden(const std::string& name,
-                                                const core::PixelBuffer& image, int maxChannel,
-                                                double maxShare) {
-  const std::string golden = std::string(LUMIVEX_SOURCE_DIR) + "/tests/golden/" + name + ".png";
-  std::vector<std::uint32_t> actual = pixelsOf(image);
-  if (const char* update = std::getenv("LUMIVEX_UPDATE_GOLDEN"); update && *update == '1') {
-    if (!testsupport::writePng(golden, actual, image.width, image.height))
-      return ::testing::AssertionFailure() << "cannot write " << golden;
-    return ::testing::AssertionSuccess() << "rewrote " << golden;
-  }
-  std::vector<std::uint32_t> expected;
-  int w = 0, h = 0;
-  if (!testsupport::readPng(golden, expected, w, h))
-    return ::testing::AssertionFailure() << "cannot read " << golden;
-  if (w != image.width || h != image.height)
-    return ::testing::AssertionFailure() << golden << " is " << w << "x" << h << ", picture is "
-                                         << image.width << "x" << image.height;
-  int differing = 0, largest = 0, firstX = -1, firstY = -1;
-  std::vector<std::uint32_t> difference(actual.size());
-  for (std::size_t i = 0; i < actual.size(); ++i) {
-    int d = largestChannelDifference(actual[i], expected[i]);
-    largest = std::max(largest, d);
-    std::uint32_t amplified = std::uint32_t(std::min(255, d * 16));
-    difference[i] = (amplified << 16) | (amplified << 8) | amplified;
-    if (d > maxChannel) {
-      if (differing++ == 0) firstX = int(i) % w, firstY = int(i) / w;
-    }
-  }
-  double share = double(differing) / double(actual.size());
-  if (share <= maxShare) return ::testing::AssertionSuccess();
-  const std::string dir = failureDirectory();
-  testsupport::writePng(dir + name + "-actual.png", actual, w, h);
-  testsupport::writePng(dir + name + "-expected.png", expected, w, h);
-  testsupport::writePng(dir + name + "-difference.png", difference, w, h);
-  std::ostringstream first;
-  first << std::hex << "0x" << actual[std::size_t(firstY * w + firstX)] << " instead of 0x"
-        << expected[std::size_t(firstY * w + firstX)];
-  return ::testing::AssertionFailure()
-         << name << ": " << differing << " pixels differ (largest channel difference " << largest
-         << "), first at (" << std::dec << firstX << ", " << firstY << "): " << first.str()
-         << "; pictures in " << dir;
+// Compares with tests/golden/<name>.png as tests/support/golden.h does; failure pictures
+// go to raster-failures/.
+inline ::testing::AssertionResult matchesGolden(const std::string& name, const core::PixelBuffer& image,
+                                                int maxChannel, double maxShare) {
+  return testsupport::matchesGolden(name, pixelsOf(image), image.width, image.height, maxChannel, maxShare,
+                                    failureDirectory());
 }
 
 // Saves a picture of a failed probe for a look.
