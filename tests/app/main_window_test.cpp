@@ -1,5 +1,5 @@
-// The main window through its real procedure on the scripted desktop: switching to another
-// program and back, as the host reports it.
+// The main window as the program opens it, on the scripted desktop: its style and size,
+// its routing, its loop, and switching to another program and back as the host reports it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,29 +22,20 @@ struct SwitchCase {
 
 void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
 
-class SwitchingAway : public ::testing::TestWithParam<SwitchCase> {
+// The window the program opens, as the launch settings ask.
+class MainWindow : public ::testing::TestWithParam<SwitchCase> {
  protected:
   void SetUp() override {
     testsupport::stageBitmaps(std::filesystem::path(LUMIVEX_SOURCE_DIR) / "resources/data", dir_.path());
     ASSERT_TRUE(testsupport::startDemoPlatform());
     int fullScreen = GetParam().fullScreen;
     LaunchSettings = {fullScreen, 1 - fullScreen, 0, 0, 1};
-    WNDCLASSA wc{};
-    wc.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = MainWindowProc;
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.lpszClassName = "D3DRM WinClass";
-    ASSERT_NE(RegisterClassA(&wc), 0);
-    DWORD style = (fullScreen ? WS_POPUP : WS_OVERLAPPEDWINDOW) | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-    window_ = CreateWindowExA(0, "D3DRM WinClass", "Lumivex", style, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+    window_ = OpenMainWindow(nullptr);
     ASSERT_NE(window_, nullptr);
     ASSERT_EQ(RenderContext.ready, 1);
-    ShowWindow(window_, SW_SHOW);
-    UpdateWindow(window_);
-    SetFocus(window_);
-    pump();
   }
   void TearDown() override {
+    pt::stopJournal();
     if (IsWindow(window_)) DestroyWindow(window_);
     pump();
     CloseLog();
@@ -58,6 +49,17 @@ class SwitchingAway : public ::testing::TestWithParam<SwitchCase> {
       DispatchMessageA(&msg);
     }
   }
+
+  testsupport::ScratchDirectory dir_;
+  HWND window_ = nullptr;
+};
+
+class SwitchingAway : public MainWindow {
+ protected:
+  void SetUp() override {
+    MainWindow::SetUp();
+    pump();
+  }
   void switchAway() {
     pt::postFocus(window_, false);
     pump();
@@ -66,9 +68,6 @@ class SwitchingAway : public ::testing::TestWithParam<SwitchCase> {
     pt::postFocus(window_, true);
     pump();
   }
-
-  testsupport::ScratchDirectory dir_;
-  HWND window_ = nullptr;
 };
 
 TEST_P(SwitchingAway, KeysReachTheRenderingCoreAfterComingBack) {
@@ -124,31 +123,6 @@ INSTANTIATE_TEST_SUITE_P(Modes, SwitchingAway,
 
 // ---- the window the program opens, its routing and its loop -------------------------------
 
-class MainWindow : public ::testing::TestWithParam<SwitchCase> {
- protected:
-  void SetUp() override {
-    testsupport::stageBitmaps(std::filesystem::path(LUMIVEX_SOURCE_DIR) / "resources/data", dir_.path());
-    ASSERT_TRUE(testsupport::startDemoPlatform());
-    int fullScreen = GetParam().fullScreen;
-    LaunchSettings = {fullScreen, 1 - fullScreen, 0, 0, 1};
-    window_ = OpenMainWindow(nullptr);
-    ASSERT_NE(window_, nullptr);
-    ASSERT_EQ(RenderContext.ready, 1);
-  }
-  void TearDown() override {
-    pt::stopJournal();
-    if (IsWindow(window_)) DestroyWindow(window_);
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    }
-    CloseLog();
-    pt::resetWindowSystem();
-  }
-
-  testsupport::ScratchDirectory dir_;
-  HWND window_ = nullptr;
-};
-
 // Full screen a bare popup of the mode's size; windowed a framed window whose outer
 // rectangle is the whole desktop (the scripted desktop and mode are both 640x480, so a
 // window of half or double either shows).
@@ -201,8 +175,7 @@ TEST_P(MainWindow, OnlyWhatNobodyConsumesReachesTheDefaultHandling) {
 // One message, then one frame: with messages waiting, the loop still presents a frame
 // after each of them, not only once the queue is empty.
 TEST_P(MainWindow, LoopRendersAFrameAfterEveryMessage) {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);  // showing and focus
+  pump();  // showing and focus
   ASSERT_EQ(RenderContext.active, 1);
   constexpr int kMessages = 6;
   for (int i = 0; i < kMessages; ++i) PostMessageA(window_, WM_USER, 0, 0);
