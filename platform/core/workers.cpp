@@ -1,36 +1,36 @@
-// The worker pool: a oneTBB arena of the chosen size. Each call hands one task per thread
-// to the arena; the tasks, the caller among them, take indices in order until none is left.
+// The worker pool: a oneTBB arena of the chosen size, and parallel_for over the indices,
+// which keeps neighbouring indices on one thread.
+//
+// oneTBB passes work to its threads and back inside its library, which ThreadSanitizer does
+// not see, and parallel_for's splitting copies and the count it keeps on the caller's stack
+// cannot be annotated. Under the sanitizer the pool hands one task per thread to a kept task
+// group instead, the tasks taking indices from one counter, each hand-over told to the
+// sanitizer: our code runs on the same threads in the same way, and its races show.
 #include "platform/core/workers.h"
 
 #include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/info.h>
 #include <oneapi/tbb/task_arena.h>
-#include <oneapi/tbb/task_group.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #if defined(__SANITIZE_THREAD__)
+#include <oneapi/tbb/task_group.h>
+
+#include <atomic>
+
 extern "C" void __tsan_acquire(void* address);
 extern "C" void __tsan_release(void* address);
+#else
+#include <oneapi/tbb/parallel_for.h>
 #endif
 
 namespace core {
 
 namespace {
-
-// oneTBB passes tasks to its threads and back inside its library, which ThreadSanitizer
-// does not see; under the sanitizer those hand-overs are told to it here.
-#if defined(__SANITIZE_THREAD__)
-void handOver(const void* token) { __tsan_release(const_cast<void*>(token)); }
-void takeOver(const void* token) { __tsan_acquire(const_cast<void*>(token)); }
-#else
-void handOver(const void*) {}
-void takeOver(const void*) {}
-#endif
 
 constexpr int kMostThreads = 256;
 
@@ -49,6 +49,10 @@ int threadsFromEnvironment() {
   }
   return static_cast<int>(n);
 }
+
+#if defined(__SANITIZE_THREAD__)
+void handOver(const void* token) { __tsan_release(const_cast<void*>(token)); }
+void takeOver(const void* token) { __tsan_acquire(const_cast<void*>(token)); }
 
 struct Job {
   void (*body)(void*, int);
@@ -79,22 +83,29 @@ class TakeIndices {
   }
   Job* job_;
 };
+#endif
 
 struct Pool {
   int threads = 1;
   std::unique_ptr<tbb::global_control> limit;  // lets the arena have more threads than cores
   std::unique_ptr<tbb::task_arena> arena;
+#if defined(__SANITIZE_THREAD__)
   std::unique_ptr<tbb::task_group> tasks;  // kept, so nothing of it lives on a caller's stack
+#endif
 
   void resize(int n) {
+#if defined(__SANITIZE_THREAD__)
     tasks.reset();
+#endif
     arena.reset();
     limit.reset();
     threads = n;
     if (n <= 1) return;
     limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, n);
     arena = std::make_unique<tbb::task_arena>(n);
+#if defined(__SANITIZE_THREAD__)
     tasks = std::make_unique<tbb::task_group>();
+#endif
   }
 };
 
@@ -119,6 +130,7 @@ void forEachIndex(int count, void (*body)(void*, int), void* context) {
     for (int i = 0; i < count; ++i) body(context, i);
     return;
   }
+#if defined(__SANITIZE_THREAD__)
   Job job{body, context, count};
   handOver(&job);
   const TakeIndices take(&job);
@@ -128,6 +140,13 @@ void forEachIndex(int count, void (*body)(void*, int), void* context) {
     p.tasks->wait();
   });
   takeOver(&job);
+#else
+  p.arena->execute([&] {
+    tbb::parallel_for(tbb::blocked_range<int>(0, count, 1), [&](const tbb::blocked_range<int>& range) {
+      for (int i = range.begin(); i != range.end(); ++i) body(context, i);
+    });
+  });
+#endif
 }
 
 }  // namespace core
