@@ -132,6 +132,17 @@ SIZE outerSizeFor(DWORD style, DWORD exStyle, int width, int height) {
   return SIZE{width + 2 * border, height + 2 * border + caption};
 }
 
+}  // namespace
+
+SIZE outerSizeWithFrame(HWND window, int width, int height) {
+  RECT outer, client;
+  GetWindowRect(window, &outer);
+  GetClientRect(window, &client);
+  return SIZE{(outer.right - outer.left) - client.right + width, (outer.bottom - outer.top) - client.bottom + height};
+}
+
+namespace {
+
 // DS_CENTER: centred on the primary display; otherwise the template's position, relative to
 // the owner's client area or the screen.
 POINT dialogPosition(const DLGTEMPLATEDATA* tpl, HWND owner, RECT client, SIZE outer) {
@@ -188,12 +199,7 @@ HWND buildDialog(HINSTANCE instance, const DLGTEMPLATEDATA* tpl, HWND owner, DLG
 
   // Should the window system frame the window differently, the client area still gets the
   // template's size.
-  RECT windowRect, clientRect;
-  GetWindowRect(dialog, &windowRect);
-  GetClientRect(dialog, &clientRect);
-  if (clientRect.right != clientWidth || clientRect.bottom != clientHeight) {
-    SIZE actual{(windowRect.right - windowRect.left) - clientRect.right + clientWidth,
-                (windowRect.bottom - windowRect.top) - clientRect.bottom + clientHeight};
+  if (SIZE actual = outerSizeWithFrame(dialog, clientWidth, clientHeight); actual.cx != outer.cx || actual.cy != outer.cy) {
     position = dialogPosition(tpl, owner, client, actual);
     SetWindowPos(dialog, nullptr, position.x, position.y, actual.cx, actual.cy, SWP_NOZORDER | SWP_NOACTIVATE);
   }

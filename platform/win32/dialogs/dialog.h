@@ -56,6 +56,9 @@ void setModalIdleHook(std::function<void(HWND dialog)> hook);
 // Controls.
 LRESULT CALLBACK buttonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK staticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The outer size that gives a top-level window a width x height client area inside the
+// frame the window system put round it (a window manager's, or none).
+SIZE outerSizeWithFrame(HWND window, int width, int height);
 LRESULT CALLBACK comboProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The open list of a drop-down combo box: a popup window of its own, over everything.
 inline constexpr char kComboListClass[] = "ComboLBox";

@@ -8,6 +8,7 @@
 #include "platform/host/host.h"
 #include "platform/testing/win32.h"
 #include "platform/win32/bridge.h"
+#include "platform/win32/dialogs/dialog.h"
 #include "platform/win32/windows_internal.h"
 
 namespace win32 {
@@ -276,6 +277,11 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     if (disabledOwner) EnableWindow(owner, TRUE);
     return 0;
   }
+  // The frame is the window manager's (or none): the laid-out client area stays, centred.
+  if (SIZE actual = outerSizeWithFrame(window, clientWidth, clientHeight);
+      actual.cx != outerWidth || actual.cy != outerHeight)
+    SetWindowPos(window, nullptr, std::max<LONG>(0, (desk.width - actual.cx) / 2),
+                 std::max<LONG>(0, (desk.height - actual.cy) / 2), actual.cx, actual.cy, SWP_NOZORDER | SWP_NOACTIVATE);
   ShowWindow(window, SW_SHOW);
 
   while (!box.done && IsWindow(window)) {

@@ -24,6 +24,23 @@ TEST_F(MessageBoxTest, UnansweredHeadlessBoxIsShownCapturedAndConfirmed) {
   EXPECT_EQ(p.at(11 + 16, 11 + 16), 0xFFFFFFu);       // its white cross
 }
 
+// Its client area is the laid-out one whatever frame a window manager puts round it, or
+// none when no manager runs.
+TEST_F(MessageBoxTest, ClientAreaKeepsItsLayoutInAnyFrame) {
+  const RECT frames[] = {{0, 0, 0, 0}, {1, 20, 1, 1}, {3, 22, 3, 3}};
+  std::vector<std::pair<int, int>> sizes;
+  for (const RECT& frame : frames) {
+    platform::testing::scriptFrames([frame](DWORD, DWORD) { return frame; });
+    platform::testing::clearMessageBoxes();
+    MessageBoxA(nullptr, CP1251("Ошибка создания окна."), CP1251("Ошибка"), MB_OK | MB_ICONERROR);
+    auto boxes = platform::testing::messageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    sizes.emplace_back(boxes[0].picture.width, boxes[0].picture.height);
+  }
+  EXPECT_EQ(sizes[0], sizes[2]);
+  EXPECT_EQ(sizes[1], sizes[2]);
+}
+
 TEST_F(MessageBoxTest, KeysAndClosingAnswerOk) {
   struct Row {
     const char* name;
