@@ -181,7 +181,7 @@ struct FailureCase {
   int fullScreen;
   const char* operation;  // fault injection name
   int nth;
-  const char* within;  // the function of the failing call, and the call, as the source has them
+  const char* within;  // the function of the failing call, and the call, as the source names them
   const char* call;
 };
 
@@ -213,13 +213,13 @@ TEST_P(SetUpFailure, WritesOneRecordAndReleasesEverything) {
   std::vector<FailureRecord> records = failureRecords();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].module, "rm/render_context.cpp");
-  EXPECT_EQ(records[0].line, reportLineAfter(c.within, c.call));
+  EXPECT_EQ(records[0].line, testsupport::reportLine("rm/render_context.cpp", c.call, c.within));
   EXPECT_EQ(records[0].text, ErrorText(DDERR_OUTOFMEMORY));
 }
 
-constexpr char kWindowed[] = "static int BuildWindowedChain";
-constexpr char kFullScreen[] = "static int BuildFullScreenChain";
-constexpr char kFrames[] = "static int CreateFramesAndViewport";
+constexpr char kWindowed[] = "BuildWindowedChain";
+constexpr char kFullScreen[] = "BuildFullScreenChain";
+constexpr char kFrames[] = "CreateFramesAndViewport";
 
 INSTANTIATE_TEST_SUITE_P(
     MustSucceed, SetUpFailure,

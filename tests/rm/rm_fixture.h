@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +25,7 @@
 #include "rm/window_events.h"
 #include "scenes/scene_framework.h"
 #include "tests/support/demo_platform.h"
+#include "tests/support/report_line.h"
 #include "tests/support/scratch_directory.h"
 
 namespace rmtest {
@@ -50,21 +50,6 @@ struct FailureRecord {
   int line = 0;
   std::string text;
 };
-
-// The line of the first failure report in rm/render_context.cpp after `call`, itself the
-// first holding it after `within`: the line the record of that call must name.
-inline int reportLineAfter(const std::string& within, const std::string& call) {
-  std::ifstream in(std::string(LUMIVEX_SOURCE_DIR) + "/rm/render_context.cpp");
-  std::string line;
-  int number = 0, stage = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    if (stage == 0 && line.find(within) != std::string::npos) stage = 1;
-    if (stage == 1 && line.find(call) != std::string::npos) stage = 2;
-    if (stage == 2 && line.find("(__LINE__") != std::string::npos) return number;
-  }
-  return -1;
-}
 
 inline std::vector<std::string> journalWith(const std::vector<std::string>& prefixes) {
   std::vector<std::string> out;

@@ -24,6 +24,7 @@
 #include "scenes/scene_framework.h"
 #include "scenes/scenes.h"
 #include "tests/platform/ddraw/ddraw_fixture.h"
+#include "tests/support/report_line.h"
 
 #ifndef LUMIVEX_SOURCE_DIR
 #error "LUMIVEX_SOURCE_DIR names the repository root"
@@ -200,19 +201,6 @@ inline D3DVECTOR positionIn(IDirect3DRMFrame3* frame, IDirect3DRMFrame3* referen
   return p;
 }
 
-// The line of the first failure report after the first line holding `call` in a demo
-// module: the report is the line that hands __LINE__ on.
-inline int reportLine(const std::string& module, const std::string& call, int occurrence = 1) {
-  std::ifstream in(std::string(LUMIVEX_SOURCE_DIR) + "/" + module);
-  std::string line;
-  int number = 0, seen = 0;
-  bool found = false;
-  while (std::getline(in, line)) {
-    ++number;
-    if (!found && line.find(call) != std::string::npos && ++seen == occurrence) found = true;
-    if (found && line.find("__LINE__") != std::string::npos) return number;
-  }
-  return -1;
-}
+using testsupport::reportLine;
 
 }  // namespace scenes_test
