@@ -260,13 +260,15 @@ unsigned Renderer::textureFor(const raster::Texture& texture) {
     for (int i = 0; i < texture.levelCount(); ++i) {
       const raster::Texture::Level& level = texture.level(i);
       rgba.resize(static_cast<std::size_t>(level.width) * level.height * 4);
-      for (std::size_t t = 0; t * 4 < rgba.size(); ++t) {
-        const std::uint32_t argb = level.texels[t];
-        rgba[t * 4 + 0] = static_cast<std::uint8_t>(argb >> 16);
-        rgba[t * 4 + 1] = static_cast<std::uint8_t>(argb >> 8);
-        rgba[t * 4 + 2] = static_cast<std::uint8_t>(argb);
-        rgba[t * 4 + 3] = static_cast<std::uint8_t>(argb >> 24);
-      }
+      std::uint8_t* out = rgba.data();
+      for (int y = 0; y < level.height; ++y)
+        for (int x = 0; x < level.width; ++x, out += 4) {
+          const std::uint32_t argb = level.at(x, y);
+          out[0] = static_cast<std::uint8_t>(argb >> 16);
+          out[1] = static_cast<std::uint8_t>(argb >> 8);
+          out[2] = static_cast<std::uint8_t>(argb);
+          out[3] = static_cast<std::uint8_t>(argb >> 24);
+        }
       glTexImage2D(GL_TEXTURE_2D, i, GL_RGBA8, level.width, level.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, texture.levelCount() - 1);

@@ -48,6 +48,11 @@ struct TriangleSetup {
 enum class ColorMode { Flat = 0, Gouraud = 1, Textured = 2 };
 inline constexpr int kColorModes = 2 + 6;
 
+// A fill routine draws the covered pixels inside the context's clip rectangle, each the
+// same whatever that rectangle is. It works on blocks of up to 8 pixels that start at a
+// multiple of 8 and may write the cells of a block it touches back unchanged outside the
+// rectangle: calls that run at the same time need clip rectangles that share no such block
+// (tiles whose edges are multiples of 8, say).
 FillRoutine chooseFillRoutine(core::PixelFormat format, DepthKind depth, int colorMode,
                               bool blend);
 

@@ -52,10 +52,18 @@ void clearDepth(const DepthBuffer& depth, const Rect& rect);
 class Texture {
  public:
   static constexpr int kMaxSide = 4096;
+  // A level keeps its texels in 4x4 blocks of one cache line each, rows of blocks top-down,
+  // so the four taps of a bilinear sample and the neighbours a span walks to next are
+  // mostly in the same line whichever way the texture runs across the screen.
   struct Level {
-    const std::uint32_t* texels;
+    const std::uint32_t* blockTexels;  // texel (x, y) at index(x, y)
     int width;
     int height;
+    int blockRowTexels;  // from one row of blocks to the next: 16 per block of a row
+    int index(int x, int y) const {
+      return (y >> 2) * blockRowTexels + ((y & 3) << 2) + ((x >> 2) << 4) + (x & 3);
+    }
+    std::uint32_t at(int x, int y) const { return blockTexels[index(x, y)]; }
   };
 
   Texture(const std::uint32_t* argb, int width, int height);
@@ -68,13 +76,19 @@ class Texture {
   int height() const { return levels_[0].height; }
   int levelCount() const { return static_cast<int>(levels_.size()); }
   const Level& level(int i) const { return levels_[static_cast<std::size_t>(i)]; }
+  // Per level, where its texels start counted from level 0's.
+  const std::int32_t* levelOffsets() const { return levelOffsets_.data(); }
   // Unique for the run: a copy kept elsewhere (on the graphics card) is found by it.
   std::uint64_t serial() const { return serial_; }
 
  private:
   std::uint64_t serial_;
-  std::vector<std::uint32_t> storage_;
+  struct alignas(64) Block {
+    std::uint32_t texels[16];
+  };
+  std::vector<Block> storage_;
   std::vector<Level> levels_;
+  std::vector<std::int32_t> levelOffsets_;
 };
 
 enum class Shade { Flat, Gouraud };  // flat: each triangle takes its first vertex's colour
@@ -119,6 +133,15 @@ struct FillContext {
   bool depthWrite = true;
   bool dither = false;
 };
+
+// The instruction set the fill routines use: the best the processor offers, or the scalar
+// one. LUMIVEX_SIMD=scalar in the environment, read once, starts with the scalar one; both
+// draw the same pictures.
+enum class Simd { Best, Scalar };
+// For tests and benchmarks: routines chosen from now on (by setState, setTarget) use `simd`.
+void useSimd(Simd simd);
+// The name of the instruction set chosen, such as "AVX2", "SSE4" or "SCALAR".
+const char* vectorTarget();
 
 struct TriangleSetup;
 class TileBins;

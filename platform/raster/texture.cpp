@@ -1,5 +1,5 @@
 // Textures: the picture and its mip chain, each level half the previous one (rounded
-// down, at least 1), made by a 2x2 box filter.
+// down, at least 1), made by a 2x2 box filter, every level in 4x4 blocks.
 #include <algorithm>
 #include <atomic>
 #include <cassert>
@@ -49,6 +49,10 @@ std::vector<std::uint32_t> shrink(const std::uint32_t* argb, int fromWidth, int 
   return out;
 }
 
+std::size_t blocksOf(int width, int height) {
+  return static_cast<std::size_t>((width + 3) / 4) * static_cast<std::size_t>((height + 3) / 4);
+}
+
 }  // namespace
 
 Texture::Texture(const std::uint32_t* argb, int width, int height) : serial_(nextSerial()) {
@@ -61,33 +65,34 @@ Texture::Texture(const std::uint32_t* argb, int width, int height) : serial_(nex
     width = fitWidth;
     height = fitHeight;
   }
-  std::size_t total = 0;
   std::vector<std::pair<int, int>> sizes;
+  std::size_t total = 0;
   for (int w = width, h = height;; w = std::max(1, w / 2), h = std::max(1, h / 2)) {
     sizes.emplace_back(w, h);
-    total += static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    total += blocksOf(w, h);
     if (w == 1 && h == 1) break;
   }
   storage_.resize(total);
-  std::copy(argb, argb + static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
-            storage_.begin());
-
+  std::vector<std::uint32_t*> writable;  // the levels' texels, as this constructor fills them
   std::size_t offset = 0;
   for (auto [w, h] : sizes) {
-    levels_.push_back({storage_.data() + offset, w, h});
-    offset += static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    writable.push_back(storage_[offset].texels);
+    levels_.push_back({writable.back(), w, h, 16 * ((w + 3) / 4)});
+    levelOffsets_.push_back(static_cast<std::int32_t>(16 * offset));
+    offset += blocksOf(w, h);
   }
+
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) writable[0][levels_[0].index(x, y)] = argb[y * width + x];
   for (std::size_t i = 1; i < levels_.size(); ++i) {
     const Level& src = levels_[i - 1];
-    Level& dst = levels_[i];
-    auto* out = const_cast<std::uint32_t*>(dst.texels);
+    const Level& dst = levels_[i];
     for (int y = 0; y < dst.height; ++y) {
       int y0 = std::min(2 * y, src.height - 1), y1 = std::min(2 * y + 1, src.height - 1);
       for (int x = 0; x < dst.width; ++x) {
         int x0 = std::min(2 * x, src.width - 1), x1 = std::min(2 * x + 1, src.width - 1);
-        out[y * dst.width + x] =
-            average4(src.texels[y0 * src.width + x0], src.texels[y0 * src.width + x1],
-                     src.texels[y1 * src.width + x0], src.texels[y1 * src.width + x1]);
+        writable[i][dst.index(x, y)] =
+            average4(src.at(x0, y0), src.at(x1, y0), src.at(x0, y1), src.at(x1, y1));
       }
     }
   }

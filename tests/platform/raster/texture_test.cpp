@@ -33,13 +33,13 @@ TEST(MipChain, HalvesDownToOneTexelWithBoxFilter) {
     for (int i = 0; i < t.levelCount(); ++i) {
       EXPECT_EQ(t.level(i).width, c.sizes[std::size_t(i)].first);
       EXPECT_EQ(t.level(i).height, c.sizes[std::size_t(i)].second);
-      EXPECT_EQ(t.level(i).texels[0], 0xFF336699u) << "a flat picture stays flat";
+      EXPECT_EQ(t.level(i).at(0, 0), 0xFF336699u) << "a flat picture stays flat";
     }
   }
   // Each texel of level 1 is the rounded mean of its 2x2 block, alpha included.
   std::uint32_t block[4] = {0x00000000, 0xFF0000FF, 0x80FF0000, 0x4000FF01};
   raster::Texture t(block, 2, 2);
-  EXPECT_EQ(t.level(1).texels[0], 0x70404040u);
+  EXPECT_EQ(t.level(1).at(0, 0), 0x70404040u);
 }
 
 // A floor quad receding from z = 1.5 to 9.5, nearest sampling: every pixel whose ray hits

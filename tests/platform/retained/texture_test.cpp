@@ -327,10 +327,10 @@ TEST_F(TextureTest, SidesBeyondTheRasterizersAreShrunkByAveraging) {
   const raster::Texture& chain = texture->mipChain();
   ASSERT_EQ(chain.width(), raster::Texture::kMaxSide);
   ASSERT_EQ(chain.height(), 1);
-  const std::uint32_t* top = chain.level(0).texels;
-  EXPECT_EQ(top[0], 0xFF000000u);
-  EXPECT_EQ(top[4094], 0xFF000000u);
-  EXPECT_EQ(top[4095], 0xFF808080u);
+  const raster::Texture::Level& top = chain.level(0);
+  EXPECT_EQ(top.at(0, 0), 0xFF000000u);
+  EXPECT_EQ(top.at(4094, 0), 0xFF000000u);
+  EXPECT_EQ(top.at(4095, 0), 0xFF808080u);
   t->Release();
 }
 
