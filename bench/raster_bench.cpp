@@ -2,6 +2,7 @@
 // small triangles, for Gouraud, trilinear-textured and blended faces, at three sizes and
 // into XRGB and 565 targets.
 //
+//   raster_bench --benchmark_filter=Floor   Mpixel/s of clearing colour and depth: the memory floor
 //   raster_bench --benchmark_filter=Fill    Mpixel/s on two screen-covering triangles
 //   raster_bench --benchmark_filter=Mesh    triangles/s on a grid of ~100-pixel triangles
 #include <benchmark/benchmark.h>
@@ -66,9 +67,29 @@ core::PixelFormat formatOf(int index) {
   return index == 0 ? core::PixelFormat::Xrgb8888 : core::PixelFormat::Rgb565;
 }
 
+// The instruction set the fill routines run with, in the context lines above the figures.
+const bool kTargetNamed = (benchmark::AddCustomContext("vector target", raster::vectorTarget()), true);
+
 void setLabel(benchmark::State& state, Mode mode) {
   const char* modes[] = {"gouraud", "trilinear", "blended"};
   state.SetLabel(std::string(modes[int(mode)]) + (state.range(2) == 0 ? " xrgb" : " 565"));
+}
+
+// Clearing colour and depth: what writing every pixel once costs, the figure the fills are
+// measured against.
+void memoryFloor(benchmark::State& state) {
+  const int w = int(state.range(0)), h = int(state.range(1));
+  const core::PixelFormat format = formatOf(int(state.range(2)));
+  Target target(w, h, format);
+  const raster::Rect all{0, 0, w, h};
+  for (auto _ : state) {
+    raster::clearColor(target.colorBuffer, all, 0x203040);
+    raster::clearDepth(target.depthBuffer, all);
+    benchmark::ClobberMemory();
+  }
+  state.counters["Mpixel/s"] =
+      benchmark::Counter(double(w) * h * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+  state.SetLabel(state.range(2) == 0 ? "clear xrgb" : "clear 565");
 }
 
 // Two triangles covering the whole target: the cost is almost all per pixel.
@@ -142,6 +163,7 @@ void sizes(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond);
 }
 
+BENCHMARK(memoryFloor)->Apply(sizes);
 BENCHMARK_CAPTURE(fill, gouraud, Mode::Gouraud)->Apply(sizes);
 BENCHMARK_CAPTURE(fill, trilinear, Mode::Trilinear)->Apply(sizes);
 BENCHMARK_CAPTURE(fill, blended, Mode::Blended)->Apply(sizes);

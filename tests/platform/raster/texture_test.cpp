@@ -42,6 +42,36 @@ TEST(MipChain, HalvesDownToOneTexelWithBoxFilter) {
   EXPECT_EQ(t.level(1).at(0, 0), 0x70404040u);
 }
 
+// Every texel reads back from where it was put, at sizes whose 4x4 blocks are partly empty
+// and at the widest side; the cells of a level are distinct, inside its own storage, and
+// the level offsets say where each level starts.
+TEST(Layout, TexelsReadBackAtAnySize) {
+  struct Size {
+    int w, h;
+  };
+  for (Size c : {Size{1, 1}, Size{5, 3}, Size{37, 19}, Size{3, 130}, Size{4096, 2}}) {
+    std::vector<std::uint32_t> texels;
+    for (int i = 0; i < c.w * c.h; ++i) texels.push_back(0x9E3779B9u * std::uint32_t(i + 1));
+    raster::Texture t(texels.data(), c.w, c.h);
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x)
+        ASSERT_EQ(t.level(0).at(x, y), texels[std::size_t(y * c.w + x)]) << c.w << "x" << c.h << " at " << x << ", " << y;
+    for (int i = 0; i < t.levelCount(); ++i) {
+      const raster::Texture::Level& l = t.level(i);
+      EXPECT_EQ(l.blockTexels, t.level(0).blockTexels + t.levelOffsets()[i]) << c.w << "x" << c.h << " level " << i;
+      const int room = i + 1 < t.levelCount() ? t.levelOffsets()[i + 1] - t.levelOffsets()[i] : 1 << 30;
+      std::vector<bool> used(std::size_t(std::min(room, 1 << 20)), false);
+      for (int y = 0; y < l.height; ++y)
+        for (int x = 0; x < l.width; ++x) {
+          const int cell = l.index(x, y);
+          ASSERT_TRUE(cell >= 0 && cell < room) << c.w << "x" << c.h << " level " << i << " at " << x << ", " << y;
+          ASSERT_FALSE(used[std::size_t(cell)]) << c.w << "x" << c.h << " level " << i << " at " << x << ", " << y;
+          used[std::size_t(cell)] = true;
+        }
+    }
+  }
+}
+
 // A floor quad receding from z = 1.5 to 9.5, nearest sampling: every pixel whose ray hits
 // the floor well inside one texel shows that texel, computed by hand from the ray.
 TEST(Perspective, RecedingCheckerShowsTheHandComputedTexel) {
