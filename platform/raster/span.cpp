@@ -297,7 +297,7 @@ inline VI texelIndex(const LevelLanes& l, VI x, VI y) {
 
 // Taps take coordinates already reduced to [0, 1]; whatever a lane holds, its index stays
 // inside its level. As texelNearest().
-inline VU texelNearest(const std::uint32_t* texels, const LevelLanes& l, VF u, VF v) {
+HWY_INLINE VU texelNearest(const std::uint32_t* texels, const LevelLanes& l, VF u, VF v) {
   const DF df;
   const DI di;
   auto texel = [&](VF t, VI size) {
@@ -309,7 +309,7 @@ inline VU texelNearest(const std::uint32_t* texels, const LevelLanes& l, VF u, V
 
 // Bilinear taps centred on texel centres, weights in 1/256, repeat at the borders, as
 // texelBilinear().
-inline VU texelBilinear(const std::uint32_t* texels, const LevelLanes& l, VF u, VF v) {
+HWY_INLINE VU texelBilinear(const std::uint32_t* texels, const LevelLanes& l, VF u, VF v) {
   const DF df;
   const DI di;
   const DU du;
