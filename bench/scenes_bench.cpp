@@ -34,6 +34,7 @@
 #include "devices/device_catalogue.h"
 #include "diag/error_log.h"
 #include "platform/core/workers.h"
+#include "platform/raster/raster.h"
 #include "platform/testing.h"
 #include "platform/winbase.h"
 #include "platform/winuser.h"
@@ -219,8 +220,9 @@ constexpr int kSizes[][2] = {{640, 480}, {1024, 768}, {1920, 1080}};
 
 // Every case on the pool's current threads: fps beside the floor, and the split.
 int caseTable(const Options& o, int onlyCase) {
-  std::printf("%-9s %-9s %7s %9s %9s %6s | %7s %7s %7s %7s %7s %8s | split fps\n", "scene", "size", "threads",
-              "loop fps", "floor fps", "share", "move", "clear", "render", "text", "present", "ms/frame");
+  std::printf("%-9s %-9s %7s %-7s %9s %9s %6s | %7s %7s %7s %7s %7s %8s | split fps\n", "scene", "size",
+              "threads", "vector", "loop fps", "floor fps", "share", "move", "clear", "render", "text", "present",
+              "ms/frame");
   int failures = 0;
   for (int c = 0; c < kCaseCount; ++c) {
     if (onlyCase >= 0 && c != onlyCase) continue;
@@ -234,9 +236,10 @@ int caseTable(const Options& o, int onlyCase) {
       }
       const double fps = loopFps(o.seconds);
       const Split split = meanSplit(o.seconds);
-      std::printf("%-9s %4dx%-4d %7d %9.1f %9.1f %5.0f%% | %7.3f %7.3f %7.3f %7.3f %7.3f %8.3f | %.1f\n", kSceneNames[c],
-                  size[0], size[1], core::workerThreads(), fps, floor, 100.0 * fps / floor, split.move, split.clear,
-                  split.render, split.text, split.present, split.total(), 1000.0 / split.total());
+      std::printf("%-9s %4dx%-4d %7d %-7s %9.1f %9.1f %5.0f%% | %7.3f %7.3f %7.3f %7.3f %7.3f %8.3f | %.1f\n",
+                  kSceneNames[c], size[0], size[1], core::workerThreads(), raster::vectorTarget(), fps, floor,
+                  100.0 * fps / floor, split.move, split.clear, split.render, split.text, split.present, split.total(),
+                  1000.0 / split.total());
       std::fflush(stdout);
     }
   }
@@ -249,7 +252,8 @@ int scalingTable(const Options& o, int onlyCase, int allThreads) {
   for (int n : {1, 2, 4, 8})
     if (n < allThreads) counts.push_back(n);
   counts.push_back(allThreads);
-  std::printf("\nthread scaling: loop fps (ratio to one thread)\n%-9s %-9s %9s |", "scene", "size", "floor fps");
+  std::printf("\nthread scaling, vector target %s: loop fps (ratio to one thread)\n%-9s %-9s %9s |",
+              raster::vectorTarget(), "scene", "size", "floor fps");
   for (int n : counts) std::printf(" %8d thr      ", n);
   std::printf("\n");
   int failures = 0;
@@ -346,9 +350,10 @@ int main(int argc, char** argv) {
   core::setWorkerThreads(0);
   const int allThreads = core::workerThreads();
   core::setWorkerThreads(threads > 0 ? threads : configured);
-  std::printf("device %d \"%s\", %s, %d bits, %d threads (the machine's: %d), %.1f s per measurement\n",
+  std::printf("device %d \"%s\", %s, %d bits, %d threads (the machine's: %d), vector target %s, %.1f s per "
+              "measurement\n",
               o.deviceIndex, DeviceCatalogue.devices[o.deviceIndex].name, o.fullScreen ? "full screen" : "windowed",
-              o.depth, core::workerThreads(), allThreads, o.seconds);
+              o.depth, core::workerThreads(), allThreads, raster::vectorTarget(), o.seconds);
   std::printf("floor: one clear of colour and 16-bit depth and one copy of the frame, one thread, "
               "measured before each case\n");
   int failures = caseTable(o, onlyCase);
