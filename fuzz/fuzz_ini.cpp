@@ -44,6 +44,17 @@ void writeFile(const std::uint8_t* data, std::size_t size) {
   if (std::fclose(file) != 0) std::abort();
 }
 
+std::string fileBytes() {
+  std::string out;
+  FILE* file = std::fopen("rm.ini", "rb");
+  if (!file) std::abort();
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) out.append(buffer, n);
+  std::fclose(file);
+  return out;
+}
+
 // Reads into a heap buffer of exactly `size` bytes, so a write past it trips AddressSanitizer.
 // The count must be below size and the character at it must be the terminator.
 std::string read(const char* section, const char* key, const char* fallback, DWORD size) {
@@ -142,6 +153,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string section = fromBytes(data, size, 3, names, "S");
   std::string key = fromBytes(data + (size > 3 ? 3 : size), size > 3 ? size - 3 : 0, 3, names, "k");
   readAllSizes(section.c_str(), key.c_str(), "", most);
+
+  // A UTF-16 file reads as empty and is never written: writes are refused, its bytes stay.
+  if (size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF))) {
+    WriteLaunchSettings();
+    if (WritePrivateProfileStringA(kSection, kKey, "v", kFile)) std::abort();
+    if (fileBytes() != std::string(reinterpret_cast<const char*>(data), size)) std::abort();
+    return 0;
+  }
 
   // The settings written back must read back as they were.
   const LaunchSettingsRecord scanned = LaunchSettings;
