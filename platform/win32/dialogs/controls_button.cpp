@@ -260,6 +260,7 @@ LRESULT CALLBACK buttonProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   if (message == WM_NCCREATE && w) w->extension = std::make_unique<ButtonData>();
   ButtonData* b = dataOf(w);
   if (!b) return DefWindowProcA(window, message, wParam, lParam);
+  if (std::optional<LRESULT> answered = fontAndTextMessage(w, message, wParam, lParam)) return *answered;
   DWORD type = typeOf(w);
 
   switch (message) {
@@ -269,17 +270,6 @@ LRESULT CALLBACK buttonProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       // Clicks on a group box reach what lies beneath.
       if (type == BS_GROUPBOX) return HTTRANSPARENT;
       break;
-    case WM_SETFONT:
-      w->font = reinterpret_cast<HFONT>(wParam);
-      if (lParam) invalidate(w, nullptr, true);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(w->font);
-    case WM_SETTEXT: {
-      LRESULT r = DefWindowProcA(window, message, wParam, lParam);
-      if (Window* again = findWindow(window)) invalidate(again, nullptr, true);
-      return r;
-    }
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT:

@@ -63,23 +63,13 @@ void paintStatic(Window* w) {
 LRESULT CALLBACK staticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   Window* w = findWindow(window);
   if (!w) return DefWindowProcA(window, message, wParam, lParam);
+  if (std::optional<LRESULT> answered = fontAndTextMessage(w, message, wParam, lParam)) return *answered;
   switch (message) {
     case WM_GETDLGCODE:
       return DLGC_STATIC;
     case WM_NCHITTEST:
       if (!(w->style & SS_NOTIFY)) return HTTRANSPARENT;
       break;
-    case WM_SETFONT:
-      w->font = reinterpret_cast<HFONT>(wParam);
-      if (lParam) invalidate(w, nullptr, true);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(w->font);
-    case WM_SETTEXT: {
-      LRESULT r = DefWindowProcA(window, message, wParam, lParam);
-      if (Window* again = findWindow(window)) invalidate(again, nullptr, true);
-      return r;
-    }
     case WM_ENABLE:
       invalidate(w, nullptr, true);
       return 0;

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "platform/dialog_template.h"
 #include "platform/win32/windows_internal.h"
@@ -54,6 +55,9 @@ void registerDialogClasses();
 void setModalIdleHook(std::function<void(HWND dialog)> hook);
 
 // Controls.
+// WM_SETFONT (kept, repainted when asked), WM_GETFONT and WM_SETTEXT (stored, repainted) as
+// a control showing its text in its font answers them; nothing for any other message.
+std::optional<LRESULT> fontAndTextMessage(Window* w, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK buttonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK staticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The outer size that gives a top-level window a width x height client area inside the
