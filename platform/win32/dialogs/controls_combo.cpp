@@ -357,10 +357,7 @@ void moveSelection(HWND combo, int target) {
   if (notify(combo, CBN_SELENDOK)) notify(combo, CBN_SELCHANGE);
 }
 
-bool onKeyDown(HWND combo, WPARAM key) {
-  Window* w = findWindow(combo);
-  ComboData* d = dataOf(w);
-  if (!d) return false;
+bool onKeyDown(HWND combo, Window* w, ComboData* d, WPARAM key) {
   if (d->dropped) {
     switch (key) {
       case VK_RETURN:
@@ -393,10 +390,8 @@ bool onKeyDown(HWND combo, WPARAM key) {
   return true;
 }
 
-void onChar(HWND combo, WPARAM character) {
-  Window* w = findWindow(combo);
-  ComboData* d = dataOf(w);
-  if (!d || character < 0x20 || count(d) == 0) return;
+void onChar(HWND combo, const ComboData* d, WPARAM character) {
+  if (character < 0x20 || count(d) == 0) return;
   char c = static_cast<char>(character);
   int target = findPrefix(d, d->dropped ? d->highlight : d->selection, std::string_view(&c, 1), false);
   moveSelection(combo, target);
@@ -438,10 +433,7 @@ void dragThumb(Window* w, ComboData* d, POINT p) {
   refreshList(w, d);
 }
 
-void onButtonDown(HWND combo, POINT p) {
-  Window* w = findWindow(combo);
-  ComboData* d = dataOf(w);
-  if (!d) return;
+void onButtonDown(HWND combo, Window* w, ComboData* d, POINT p) {
   if (!d->dropped) {
     if (!d->focused) {
       SetFocus(combo);
@@ -471,10 +463,8 @@ void onButtonDown(HWND combo, POINT p) {
   cancel(combo);
 }
 
-void onMouseMove(HWND combo, POINT p) {
-  Window* w = findWindow(combo);
-  ComboData* d = dataOf(w);
-  if (!d || !d->dropped) return;
+void onMouseMove(Window* w, ComboData* d, POINT p) {
+  if (!d->dropped) return;
   if (d->thumbDragging) {
     dragThumb(w, d, p);
     return;
@@ -486,10 +476,7 @@ void onMouseMove(HWND combo, POINT p) {
   }
 }
 
-void onButtonUp(HWND combo, POINT p) {
-  Window* w = findWindow(combo);
-  ComboData* d = dataOf(w);
-  if (!d) return;
+void onButtonUp(HWND combo, Window* w, ComboData* d, POINT p) {
   d->thumbDragging = false;
   if (d->arrowPushed) {
     d->arrowPushed = false;
@@ -695,7 +682,7 @@ LRESULT CALLBACK comboProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       return 0;
 
     case WM_KEYDOWN:
-      if (onKeyDown(window, wParam)) return 0;
+      if (onKeyDown(window, w, d, wParam)) return 0;
       break;
     case WM_SYSKEYDOWN:
       // Alt+Down and Alt+Up open or close the list.
@@ -708,18 +695,18 @@ LRESULT CALLBACK comboProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       }
       break;
     case WM_CHAR:
-      onChar(window, wParam);
+      onChar(window, d, wParam);
       return 0;
 
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-      onButtonDown(window, pointOf(lParam));
+      onButtonDown(window, w, d, pointOf(lParam));
       return 0;
     case WM_MOUSEMOVE:
-      onMouseMove(window, pointOf(lParam));
+      onMouseMove(w, d, pointOf(lParam));
       return 0;
     case WM_LBUTTONUP:
-      onButtonUp(window, pointOf(lParam));
+      onButtonUp(window, w, d, pointOf(lParam));
       return 0;
   }
   if (message >= CB_GETEDITSEL && message <= CB_FINDSTRINGEXACT) return listMessage(window, w, d, message, wParam, lParam);

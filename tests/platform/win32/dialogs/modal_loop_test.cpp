@@ -43,30 +43,38 @@ TEST_F(ModalLoopTest, EndDialogEndsTheLoopWithItsResult) {
   EXPECT_FALSE(IsWindow(seen));
 }
 
-TEST_F(ModalLoopTest, QuitEndsTheLoopAndIsPostedAgain) {
+// WM_QUIT ends the loop with 0 and is posted again for the program's own loop, code kept.
+struct QuitCase {
+  const char* name;
+  bool pendingBeforeTheLoop;  // else posted while the loop waits for the first time
+  int exitCode;
+  int idleCalls;
+};
+
+void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.name; }
+
+class ModalLoopQuitTest : public ModalLoopTest, public ::testing::WithParamInterface<QuitCase> {};
+
+TEST_P(ModalLoopQuitTest, EndsTheLoopAndIsPostedAgain) {
+  const QuitCase& c = GetParam();
+  if (c.pendingBeforeTheLoop) PostQuitMessage(c.exitCode);
   int idleCalls = 0;
   onModalIdle([&](HWND) {
-    if (++idleCalls == 1) PostQuitMessage(7);
+    if (++idleCalls == 1 && !c.pendingBeforeTheLoop) PostQuitMessage(c.exitCode);
   });
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(idleCalls, 1);
+  EXPECT_EQ(idleCalls, c.idleCalls);
   MSG msg;
   ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(msg.message, WM_QUIT);
-  EXPECT_EQ(msg.wParam, 7u);
+  EXPECT_EQ(msg.wParam, static_cast<WPARAM>(c.exitCode));
 }
 
-TEST_F(ModalLoopTest, PendingQuitEndsItAtOnce) {
-  PostQuitMessage(3);
-  int idleCalls = 0;
-  onModalIdle([&](HWND) { ++idleCalls; });
-  EXPECT_EQ(run(), 0);
-  EXPECT_EQ(idleCalls, 0);
-  MSG msg;
-  ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
-  EXPECT_EQ(msg.message, WM_QUIT);
-  EXPECT_EQ(msg.wParam, 3u);
-}
+INSTANTIATE_TEST_SUITE_P(Quit, ModalLoopQuitTest,
+                         ::testing::Values(QuitCase{"PostedWhileItRuns", false, 7, 1},
+                                           // Ends it at once: the loop never waits.
+                                           QuitCase{"PendingBeforeItStarts", true, 3, 0}),
+                         [](const ::testing::TestParamInfo<QuitCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ModalLoopTest, EndDialogDuringInitNeverShowsIt) {
   dialogMessages().clear();
