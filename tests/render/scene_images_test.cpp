@@ -56,13 +56,6 @@ constexpr int kMaskHeight = 22;
 constexpr std::uint32_t kMaskColour = 0xFF00FF;
 constexpr std::uint32_t kBackground = 0x201820;
 
-// Where the test program started, before the scratch directory: failure pictures go there.
-const std::filesystem::path& startDirectory() {
-  static const std::filesystem::path start = std::filesystem::current_path();
-  return start;
-}
-[[maybe_unused]] const bool kStartDirectoryTaken = !startDirectory().empty();
-
 bool inMask(int x, int y) { return x < kMaskWidth && y < kMaskHeight; }
 
 struct SceneCase {
@@ -89,7 +82,7 @@ std::string hex(std::uint32_t v) {
 
 ::testing::AssertionResult matchesReference(const SceneCase& c, const std::vector<std::uint32_t>& actual) {
   return testsupport::matchesGolden(std::string("scene_") + c.name, actual, kWidth, kHeight, c.maxChannel, c.maxShare,
-                                    startDirectory() / "render-failures");
+                                    testsupport::failurePictures("render-failures"));
 }
 
 class SceneRenderTest : public ::testing::Test {

@@ -28,6 +28,12 @@ inline int largestChannelDifference(std::uint32_t a, std::uint32_t b) {
   return largest;
 }
 
+// Where failing image tests leave their pictures: `folder` in the tests' build directory,
+// wherever the test program was started from; made with the first picture written.
+inline std::filesystem::path failurePictures(const std::string& folder) {
+  return std::filesystem::path(LUMIVEX_TEST_OUTPUT_DIR) / folder;
+}
+
 inline bool updatingGolden() {
   const char* update = std::getenv("LUMIVEX_UPDATE_GOLDEN");
   return update && std::strcmp(update, "1") == 0;

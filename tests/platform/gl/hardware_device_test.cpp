@@ -122,11 +122,11 @@ TEST_P(HardwareScenes, LookLikeTheSoftwareRgbDevice) {
   }
   const double share = double(differing) / double(software.size());
   if (share > c.maxShare) {
-    const std::string dir = rastertest::failureDirectory();
-    testsupport::writePng(dir + "hardware-" + c.name + ".png", hardware, kWidth, kHeight);
-    testsupport::writePng(dir + "software-" + c.name + ".png", software, kWidth, kHeight);
+    const std::filesystem::path dir = rastertest::failureDirectory();
+    testsupport::writePng((dir / ("hardware-" + std::string(c.name) + ".png")).string(), hardware, kWidth, kHeight);
+    testsupport::writePng((dir / ("software-" + std::string(c.name) + ".png")).string(), software, kWidth, kHeight);
     ADD_FAILURE() << differing << " pixels differ, largest channel difference " << largest << "; pictures in "
-                  << dir;
+                  << dir.string();
   }
   // Not an empty frame that happens to agree: the scene covers part of the background.
   EXPECT_GT(background, int(software.size()) / 4);

@@ -62,27 +62,25 @@ inline std::vector<std::uint32_t> pixelsOf(const core::PixelBuffer& b) {
   return out;
 }
 
-// Failure pictures go beside the test binary's starting directory, even when a fixture
-// has moved the working directory since.
-inline const std::filesystem::path kLaunchDirectory = std::filesystem::current_path();
+inline const std::filesystem::path kFailurePictures = testsupport::failurePictures("raster-failures");
 
-inline std::string failureDirectory() {
-  std::filesystem::path dir = kLaunchDirectory / "raster-failures";
-  std::filesystem::create_directories(dir);
-  return dir.string() + "/";
+// The folder for failure pictures, made: call it only when a test has failed.
+inline std::filesystem::path failureDirectory() {
+  std::filesystem::create_directories(kFailurePictures);
+  return kFailurePictures;
 }
 
 // Compares with tests/golden/<name>.png as tests/support/golden.h does; failure pictures
-// go to raster-failures/.
+// go to raster-failures/ in the tests' build directory.
 inline ::testing::AssertionResult matchesGolden(const std::string& name, const core::PixelBuffer& image,
                                                 int maxChannel, double maxShare) {
   return testsupport::matchesGolden(name, pixelsOf(image), image.width, image.height, maxChannel, maxShare,
-                                    failureDirectory());
+                                    kFailurePictures);
 }
 
 // Saves a picture of a failed probe for a look.
 inline std::string saveForLook(const std::string& name, const core::PixelBuffer& image) {
-  std::string path = failureDirectory() + name + ".png";
+  std::string path = (failureDirectory() / (name + ".png")).string();
   testsupport::writePng(path, image);
   return path;
 }
