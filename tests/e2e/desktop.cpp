@@ -307,6 +307,10 @@ Screen Program::screenshot() const {
   return screen;
 }
 
+void keepForLook(const Screen& shot, const std::string& name) {
+  shot.savePng((fs::path(::testing::TempDir()) / ("lumivex-e2e-" + name + ".png")).string());
+}
+
 int countNear(const Screen& s, std::uint32_t colour, int x0, int y0, int x1, int y1, int tolerance) {
   int n = 0;
   for (int y = std::max(0, y0); y < std::min(y1, s.height); ++y)
@@ -368,6 +372,24 @@ std::string startAndReach(Program& program, const std::string& keys) {
   program.key(keys);
   if (!waitUntilPainted(program, kMainTitle, kBackground, 20s)) return "no rendering window";
   return "";
+}
+
+::testing::AssertionResult endsWithZero(Program& program, std::chrono::milliseconds timeout) {
+  std::optional<int> code = program.waitForExit(timeout);
+  if (!code) return ::testing::AssertionFailure() << "still running after " << timeout.count() << " ms";
+  if (*code != 0) return ::testing::AssertionFailure() << "ended with " << *code;
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult escapeEndsStoring(Program& program, const std::string& screenLine) {
+  program.key("Escape");
+  ::testing::AssertionResult ended = endsWithZero(program);
+  if (!ended) return ended << " on Escape";
+  std::optional<std::string> ini = program.readFile("rm.ini");
+  if (!ini) return ::testing::AssertionFailure() << "no rm.ini";
+  if (ini->find(screenLine) == std::string::npos)
+    return ::testing::AssertionFailure() << "rm.ini without " << screenLine << ":\n" << *ini;
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace e2e

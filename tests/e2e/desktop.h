@@ -2,6 +2,7 @@
 // scratch folder on it, xdotool for the keyboard and mouse, ImageMagick for the screen.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -133,6 +134,9 @@ class Program {
   std::optional<int> exitCode_;
 };
 
+// Saves a screenshot for a person to look at: lumivex-e2e-<name>.png in the test's
+// temporary folder.
+void keepForLook(const Screen& shot, const std::string& name);
 // Pixels within `tolerance` (per channel) of `colour` in x0..x1 by y0..y1.
 int countNear(const Screen& s, std::uint32_t colour, int x0, int y0, int x1, int y1, int tolerance = 0);
 // Pixels that differ between two pictures of the same size.
@@ -149,5 +153,10 @@ std::optional<WindowInfo> waitUntilPainted(const Program& program, const std::st
 // there and waits until the rendering window is painted. Empty when it got there, else
 // what did not come.
 std::string startAndReach(Program& program, const std::string& keys);
+// The program ends within the time with exit code 0.
+::testing::AssertionResult endsWithZero(Program& program, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+// Escape in the rendering window ends the run with 0 and the choice kept: rm.ini holds
+// `screenLine`, the start of its Screen= line (e.g. "Screen=1,0,0,").
+::testing::AssertionResult escapeEndsStoring(Program& program, const std::string& screenLine);
 
 }  // namespace e2e

@@ -12,13 +12,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::uint32_t kBackground = 0x201820;
-const std::string kDialogTitle = "Настройка RM";
-const std::string kMainTitle = "Lumivex";
 const std::string kErrorTitle = "Ошибка";
 
 using e2e::countNear;
 using e2e::difference;
+using e2e::kBackground;
+using e2e::kDialogTitle;
+using e2e::kFace;
+using e2e::keepForLook;
+using e2e::kMainTitle;
 using e2e::showsFrameCounter;
 
 // A rendered frame: the background over 1/`share` of the screen.
@@ -28,15 +30,9 @@ auto showsScene(int share) {
   };
 }
 
-constexpr std::uint32_t kFace = 0xD4D0C8;
-
 class ProgramFlow : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(server.running()) << "Xvfb did not start"; }
-
-  void keep(const e2e::Screen& s, const std::string& name) {
-    s.savePng((std::filesystem::path(::testing::TempDir()) / ("lumivex-e2e-" + name + ".png")).string());
-  }
 
   // The software devices' flows: a machine without a graphics card (hardware_test.cpp
   // has the card's); valgrind then sees no OpenGL driver either.
@@ -49,7 +45,7 @@ TEST_F(ProgramFlow, FirstRunLaunchesFullScreenAndRunsEveryScene) {
   auto dialog = e2e::waitUntilPainted(program, kDialogTitle, kFace, 20s);
   ASSERT_TRUE(dialog) << "no setup dialog";
   e2e::Screen dialogShot = program.screenshot();
-  keep(dialogShot, "dialog");
+  keepForLook(dialogShot, "dialog");
   // The dialog's face colour fills most of it.
   EXPECT_GT(countNear(dialogShot, kFace, dialog->x, dialog->y, dialog->x + dialog->width,
                         dialog->y + dialog->height),
@@ -62,7 +58,7 @@ TEST_F(ProgramFlow, FirstRunLaunchesFullScreenAndRunsEveryScene) {
 
   e2e::Screen cube =
       program.waitForScreen([](const e2e::Screen& s) { return showsScene(2)(s) && showsFrameCounter(s, 0, 0); }, 20s);
-  keep(cube, "scene0");
+  keepForLook(cube, "scene0");
   EXPECT_GT(countNear(cube, kBackground, 0, 0, 1024, 768, 2), 1024 * 768 / 2) << "background colour";
   EXPECT_GT(countNear(cube, 0xFFFFFF, 312, 184, 712, 584, 30), 200) << "white wireframe";
   EXPECT_TRUE(showsFrameCounter(cube, 0, 0));
@@ -72,7 +68,7 @@ TEST_F(ProgramFlow, FirstRunLaunchesFullScreenAndRunsEveryScene) {
     program.key(key);
     e2e::Screen scene = program.waitForScreen(
         [&](const e2e::Screen& s) { return difference(s, previous) > 5000 && showsFrameCounter(s, 0, 0); }, 20s);
-    keep(scene, std::string("scene") + key);
+    keepForLook(scene, std::string("scene") + key);
     EXPECT_GT(difference(scene, previous), 5000) << "key " << key << " changed nothing";
     EXPECT_TRUE(showsFrameCounter(scene, 0, 0));
     previous = scene;
@@ -106,14 +102,9 @@ TEST_F(ProgramFlow, FirstRunLaunchesFullScreenAndRunsEveryScene) {
   program.key("Left");
   EXPECT_GT(difference(program.waitForChange(paused, 0, 10s), paused), 0) << "did not resume";
 
-  program.key("Escape");
-  auto code = program.waitForExit(20s);
-  ASSERT_TRUE(code) << "did not end on Escape";
-  EXPECT_EQ(*code, 0);
-  auto ini = program.readFile("rm.ini");
-  ASSERT_TRUE(ini);
-  EXPECT_NE(ini->find("[Lumivex 02]"), std::string::npos) << *ini;
-  EXPECT_NE(ini->find("Screen=1,0,0,"), std::string::npos) << *ini;
+  ASSERT_TRUE(e2e::escapeEndsStoring(program, "Screen=1,0,0,"));
+  std::string ini = program.readFile("rm.ini").value_or("");
+  EXPECT_NE(ini.find("[Lumivex 02]"), std::string::npos) << ini;
 }
 
 TEST_F(ProgramFlow, WindowedRunsInAFramedWindowAsLargeAsTheDesktop) {
@@ -126,7 +117,7 @@ TEST_F(ProgramFlow, WindowedRunsInAFramedWindowAsLargeAsTheDesktop) {
   auto main = program.waitForWindow(kMainTitle, 20s);
   ASSERT_TRUE(main);
   e2e::Screen shot = program.waitForScreen(showsScene(3), 20s);
-  keep(shot, "windowed");
+  keepForLook(shot, "windowed");
   EXPECT_GE(main->width, 1024 - 8);
   EXPECT_GE(main->height, 768 - 40);
   EXPECT_GT(countNear(shot, kBackground, 0, 0, 1024, 768, 2), 1024 * 768 / 3);
@@ -142,7 +133,7 @@ TEST_F(ProgramFlow, WindowedRunsInAFramedWindowAsLargeAsTheDesktop) {
                        resized->y + resized->height, 2) > 200 * 200;
   };
   e2e::Screen small = program.waitForScreen(rendersResized, 20s);
-  keep(small, "windowed-resized");
+  keepForLook(small, "windowed-resized");
   ASSERT_TRUE(resized);
   EXPECT_LT(resized->width, 700);
   EXPECT_GT(countNear(small, kBackground, resized->x, resized->y, resized->x + resized->width,
@@ -158,13 +149,7 @@ TEST_F(ProgramFlow, WindowedRunsInAFramedWindowAsLargeAsTheDesktop) {
       [&](const e2e::Screen& s) { return countNear(s, kBackground, 0, 0, s.width, s.height, 2) > 200 * 200; }, 20s);
   EXPECT_GT(countNear(restored, kBackground, 0, 0, 1024, 768, 2), 200 * 200);
 
-  program.key("Escape");
-  auto code = program.waitForExit(20s);
-  ASSERT_TRUE(code);
-  EXPECT_EQ(*code, 0);
-  auto ini = program.readFile("rm.ini");
-  ASSERT_TRUE(ini);
-  EXPECT_NE(ini->find("Screen=0,1,0,"), std::string::npos) << *ini;
+  EXPECT_TRUE(e2e::escapeEndsStoring(program, "Screen=0,1,0,"));
 }
 
 TEST_F(ProgramFlow, ExitLeavesNoWindowAndTheSettingsUntouched) {
@@ -175,9 +160,7 @@ TEST_F(ProgramFlow, ExitLeavesNoWindowAndTheSettingsUntouched) {
   ASSERT_TRUE(e2e::waitUntilPainted(program, kDialogTitle, kFace, 20s));
   program.key("Tab");  // from "Запуск" to "Выход"
   program.key("Return");
-  auto code = program.waitForExit(20s);
-  ASSERT_TRUE(code);
-  EXPECT_EQ(*code, 0);
+  ASSERT_TRUE(e2e::endsWithZero(program));
   EXPECT_TRUE(program.windows(kMainTitle).empty());
   EXPECT_EQ(program.readFile("rm.ini"), ini);
   EXPECT_FALSE(program.readFile("debug.lst"));
@@ -192,7 +175,7 @@ TEST_F(ProgramFlow, MissingChromeBitmapIsLoggedAndShownAtTheEnd) {
   e2e::Screen cube = program.waitForScreen(showsScene(3), 20s);
   program.key("4");
   e2e::Screen scene = program.waitForChange(cube, 5000, 20s);
-  keep(scene, "scene3-no-chrome");
+  keepForLook(scene, "scene3-no-chrome");
   EXPECT_GT(countNear(scene, kBackground, 0, 0, 1024, 768, 2), 1024 * 768 / 3);
   EXPECT_LT(countNear(scene, kBackground, 0, 200, 1024, 568, 2), 1024 * 368 * 9 / 10) << "objects missing";
 
@@ -200,7 +183,7 @@ TEST_F(ProgramFlow, MissingChromeBitmapIsLoggedAndShownAtTheEnd) {
   auto box = e2e::waitUntilPainted(program, kErrorTitle, kFace, 20s);
   ASSERT_TRUE(box) << "no message box";
   e2e::Screen boxShot = program.screenshot();
-  keep(boxShot, "error-box");
+  keepForLook(boxShot, "error-box");
   EXPECT_GT(countNear(boxShot, kFace, box->x, box->y, box->x + box->width, box->y + box->height),
             box->width * box->height / 2);
   EXPECT_GT(countNear(boxShot, 0xFF0000, box->x, box->y, box->x + box->width, box->y + box->height, 60), 100)
@@ -209,9 +192,7 @@ TEST_F(ProgramFlow, MissingChromeBitmapIsLoggedAndShownAtTheEnd) {
   EXPECT_GT(countNear(boxShot, 0x000000, box->x + 50, box->y, box->x + box->width, box->y + box->height / 2, 60),
             150);
   program.key("Return");
-  auto code = program.waitForExit(20s);
-  ASSERT_TRUE(code);
-  EXPECT_EQ(*code, 0);
+  ASSERT_TRUE(e2e::endsWithZero(program));
 
   auto log = program.readFile("debug.lst");
   ASSERT_TRUE(log);

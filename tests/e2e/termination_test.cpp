@@ -8,8 +8,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
 struct TerminationCase {
   const char* name;
   int signal;
@@ -32,9 +30,7 @@ TEST_P(Termination, EndsCleanlyWithTheSettingsAsTheyWere) {
   std::optional<std::string> before = program.readFile("rm.ini");
   EXPECT_EQ(before.has_value(), *c.keys != 0);
   program.signal(c.signal);
-  auto code = program.waitForExit(20s);
-  ASSERT_TRUE(code) << "still running after the request";
-  EXPECT_EQ(*code, 0);
+  ASSERT_TRUE(e2e::endsWithZero(program));
   EXPECT_EQ(program.readFile("rm.ini"), before);
   EXPECT_FALSE(program.readFile("debug.lst"));
 }

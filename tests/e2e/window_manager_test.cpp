@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <sstream>
 #include <thread>
 
@@ -44,9 +43,7 @@ class UnderWindowManager : public ::testing::Test {
     ASSERT_TRUE(server.running()) << "Xvfb did not start";
     ASSERT_TRUE(manager.running()) << "openbox did not start";
   }
-  void keep(const e2e::Screen& s, const std::string& name) {
-    s.savePng((std::filesystem::path(::testing::TempDir()) / ("lumivex-wm-" + name + ".png")).string());
-  }
+  void keep(const e2e::Screen& shot, const std::string& name) { e2e::keepForLook(shot, "wm-" + name); }
   // Another X client to switch to; killed with the fixture.
   void startOtherProgram() {
     other = fork();
@@ -97,13 +94,7 @@ class UnderWindowManager : public ::testing::Test {
                                               const std::string& storedChoice) {
     switchAwayAndBack(program, main);
     EXPECT_TRUE(keyChangesTheScreen(program, "3")) << "keys dead after switching back";
-    program.key("Escape");
-    auto code = program.waitForExit(20s);
-    ASSERT_TRUE(code) << "did not end on Escape";
-    EXPECT_EQ(*code, 0);
-    auto ini = program.readFile("rm.ini");
-    ASSERT_TRUE(ini);
-    EXPECT_NE(ini->find(storedChoice), std::string::npos) << *ini;
+    EXPECT_TRUE(e2e::escapeEndsStoring(program, storedChoice));
   }
 
   e2e::XServer server{1024, 768, e2e::OpenGL::Off};
@@ -160,9 +151,7 @@ TEST_F(UnderWindowManager, DialogIsACentredDialogThatOnlyMoves) {
   EXPECT_FALSE(listShown(program.waitForScreen([&](const e2e::Screen& s) { return !listShown(s); }, 10s)));
 
   program.click(dialog->x + 275, dialog->y + 80);  // "Выход"
-  auto code = program.waitForExit(20s);
-  ASSERT_TRUE(code);
-  EXPECT_EQ(*code, 0);
+  ASSERT_TRUE(e2e::endsWithZero(program));
   EXPECT_FALSE(program.readFile("rm.ini"));
 }
 
