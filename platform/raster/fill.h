@@ -44,17 +44,38 @@ struct TriangleSetup {
 };
 
 // How colour is made per pixel: constant, interpolated, or interpolated and textured with
-// one of the six filters (index 2 + Filter).
-enum class ColorMode { Flat = 0, Gouraud = 1, Textured = 2 };
-inline constexpr int kColorModes = 2 + 6;
+// one of the six filters (in the order of Filter).
+enum class ColorMode : std::uint8_t {
+  Flat,
+  Gouraud,
+  Nearest,
+  Linear,
+  MipNearest,
+  MipLinear,
+  LinearMipNearest,
+  LinearMipLinear
+};
+inline constexpr int kColorModes = 8;
+constexpr ColorMode texturedMode(Filter f) { return static_cast<ColorMode>(2 + static_cast<int>(f)); }
+constexpr bool isTextured(ColorMode m) { return m >= ColorMode::Nearest; }
+// The filter of a textured mode; Nearest for the others.
+constexpr Filter filterOf(ColorMode m) {
+  return isTextured(m) ? static_cast<Filter>(static_cast<int>(m) - 2) : Filter::Nearest;
+}
 
 // A fill routine draws the covered pixels inside the context's clip rectangle, each the
 // same whatever that rectangle is. It works on blocks of up to 8 pixels that start at a
 // multiple of 8 and may write the cells of a block it touches back unchanged outside the
 // rectangle: calls that run at the same time need clip rectangles that share no such block
 // (tiles whose edges are multiples of 8, say).
-FillRoutine chooseFillRoutine(core::PixelFormat format, DepthKind depth, int colorMode,
-                              bool blend);
+FillRoutine chooseFillRoutine(core::PixelFormat format, DepthKind depth, ColorMode mode, bool blend);
+
+// The routines of one target and depth format for the chosen instruction set, each pair
+// compiled apart (span_part.cpp.in), by partIndex().
+inline constexpr int kRoutinesPerPart = kColorModes * 2;
+constexpr int partIndex(ColorMode mode, bool blend) { return static_cast<int>(mode) * 2 + (blend ? 1 : 0); }
+template <core::PixelFormat F, DepthKind D>
+FillRoutine fillRoutineOf(int index);
 
 // Lines and points come here one pixel at a time, already shaded.
 PlotRoutine choosePlotRoutine(core::PixelFormat format, DepthKind depth, bool blend);

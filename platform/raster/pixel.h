@@ -72,6 +72,7 @@ struct Pixels<core::PixelFormat::Rgb565> {
 };
 
 enum class DepthKind { None, D16, D24, D24in32, D32 };
+inline constexpr int kDepthKindCount = 5;
 
 template <DepthKind D>
 struct Depth;

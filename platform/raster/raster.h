@@ -145,6 +145,7 @@ const char* vectorTarget();
 
 struct TriangleSetup;
 class TileBins;
+enum class ColorMode : std::uint8_t;  // fill.h
 using FillRoutine = void (*)(const FillContext&, const TriangleSetup&);
 using PlotRoutine = void (*)(const FillContext&, int x, int y, std::uint32_t depth, Rgba color);
 
@@ -178,7 +179,7 @@ class Rasterizer {
   FillContext context_;
   Rect viewport_;
   State state_;
-  int colorMode_ = 1;
+  ColorMode colorMode_{};  // set by the constructor
   FillRoutine fill_ = nullptr;
   PlotRoutine plot_ = nullptr;
   TileBins* bins_;

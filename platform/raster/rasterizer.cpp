@@ -145,9 +145,9 @@ void Rasterizer::chooseRoutines() {
   context_.depthTest = state_.depthTest;
   context_.depthWrite = state_.depthWrite;
   context_.dither = state_.dither;
-  colorMode_ = state_.texture ? static_cast<int>(ColorMode::Textured) + static_cast<int>(state_.filter)
-               : state_.shade == Shade::Flat ? static_cast<int>(ColorMode::Flat)
-                                             : static_cast<int>(ColorMode::Gouraud);
+  colorMode_ = state_.texture ? texturedMode(state_.filter)
+               : state_.shade == Shade::Flat ? ColorMode::Flat
+                                             : ColorMode::Gouraud;
   DepthKind depth = depthKind(context_.depth);
   fill_ = chooseFillRoutine(context_.color.format, depth, colorMode_, state_.blend);
   plot_ = choosePlotRoutine(context_.color.format, depth, state_.blend);
@@ -267,7 +267,7 @@ void Rasterizer::fillTriangle(const Vertex& v0, const Vertex& v1, const Vertex& 
       return planeOf(p0.*f, p1.*f, p2.*f, ex1, ey1, ex2, ey2, invArea);
     };
     s.flat = flat;
-    if (colorMode_ != static_cast<int>(ColorMode::Flat)) {
+    if (colorMode_ != ColorMode::Flat) {
       s.q = plane(&ScreenVertex::q);
       if (state_.shade == Shade::Flat) {
         auto scaled = [&](float c) { return Plane{c * s.q.at, c * s.q.dx, c * s.q.dy}; };

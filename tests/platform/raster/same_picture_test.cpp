@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -60,11 +61,17 @@ void fillWithNoise(Canvas& canvas, unsigned seed) {
     canvas.depthBytes[i] = std::uint8_t(noise[canvas.depthBytes.size() - 1 - i] | 0x80);
 }
 
-std::string kindName(core::PixelFormat format, const DepthCase& d, int mode, bool blend) {
+constexpr raster::ColorMode kAllColorModes[] = {
+    raster::ColorMode::Flat,       raster::ColorMode::Gouraud,   raster::ColorMode::Nearest,
+    raster::ColorMode::Linear,     raster::ColorMode::MipNearest, raster::ColorMode::MipLinear,
+    raster::ColorMode::LinearMipNearest, raster::ColorMode::LinearMipLinear};
+static_assert(std::size(kAllColorModes) == raster::kColorModes);
+
+std::string kindName(core::PixelFormat format, const DepthCase& d, raster::ColorMode mode, bool blend) {
   static const char* modes[] = {"flat",       "gouraud",    "nearest",    "linear",
                                 "mipNearest", "mipLinear", "linearMipNearest", "linearMipLinear"};
   return std::to_string(core::bitsPerPixel(format)) + " bits, depth " + d.name + ", " +
-         modes[mode] + (blend ? ", blended" : "");
+         modes[static_cast<int>(mode)] + (blend ? ", blended" : "");
 }
 
 // Where two canvases differ, in words; empty when colour and depth are the same bytes.
@@ -129,11 +136,11 @@ TEST_F(SimdChoice, VectorAndScalarDrawTheSameBits) {
   RecordProperty("vector_target", raster::vectorTarget());
   for (core::PixelFormat format : kFormats)
     for (const DepthCase& d : kDepthCases)
-      for (int mode = 0; mode < raster::kColorModes; ++mode)
+      for (raster::ColorMode mode : kAllColorModes)
         for (bool blend : {false, true}) {
           raster::State state;
-          state.shade = mode == 0 ? raster::Shade::Flat : raster::Shade::Gouraud;
-          if (mode >= 2) state.texture = &oddTexture(), state.filter = raster::Filter(mode - 2);
+          state.shade = mode == raster::ColorMode::Flat ? raster::Shade::Flat : raster::Shade::Gouraud;
+          if (raster::isTextured(mode)) state.texture = &oddTexture(), state.filter = raster::filterOf(mode);
           state.blend = blend;
           state.depthWrite = !blend;
           state.dither = true;
@@ -204,7 +211,7 @@ TEST_F(SimdChoice, TilesDrawWhatTheWholeDraws) {
     raster::useSimd(simd);
     for (core::PixelFormat format : kFormats)
       for (const DepthCase& d : kDepthCases)
-        for (int mode = 0; mode < raster::kColorModes; ++mode)
+        for (raster::ColorMode mode : kAllColorModes)
           for (bool blend : {false, true}) {
             Canvas whole = canvasFor(format, d, W, H), tiled = canvasFor(format, d, W, H),
                    before = canvasFor(format, d, W, H);

@@ -1,0 +1,570 @@
+// The fill routines: walk a set-up triangle row by row and shade its pixels a vector at a
+// time. One routine per (target format, depth format, colour mode, blend) and instruction
+// set, chosen when the state or the target changes; the pixel loop has no call and no
+// allocation. Each target and depth format's routines are compiled in a file of their own
+// (made from span_part.cpp.in), which includes this one once per instruction set.
+//
+// A pixel's value depends on the triangle and on its own (x, y) only, never on the span
+// or the clip rectangle it is drawn through: attributes, the mip level included, are
+// evaluated at the pixel and vectors start at multiples of their width. So a triangle drawn
+// tile by tile is the picture drawn whole, and every vector width, the scalar one included,
+// draws the same picture.
+#include <hwy/highway.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "platform/raster/fill.h"
+#include "platform/raster/pixel.h"
+#include "platform/raster/sampling.h"
+
+#ifndef RASTER_SPAN_ROUTINES_SHARED
+#define RASTER_SPAN_ROUTINES_SHARED
+namespace raster {
+namespace {
+
+
+// One edge's bound on the covered pixels, walked row by row without dividing. Pixel i of
+// a row is inside when a * (i * one) + n >= 0, n = c(row) + a * half: for a > 0 that is
+// i >= -floor(n / d), for a < 0 i <= floor(n / d), d = |a| * one. floor(n / d) is kept as
+// quotient and remainder and stepped by those of the per-row change.
+struct EdgeWalk {
+  std::int64_t q = 0, r = 0, qStep = 0, rStep = 0, d = 1;
+  int side = 0;  // +1 bounds from the left, -1 from the right, 0 horizontal (see below)
+
+  EdgeWalk(const Edge& e, std::int64_t rows) {
+    side = e.a > 0 ? 1 : e.a < 0 ? -1 : 0;
+    if (side == 0) return;
+    const std::int64_t n = e.c + e.cStep * rows + e.a * kSubpixelHalf;
+    d = (e.a > 0 ? e.a : -e.a) * kSubpixelOne;
+    q = floorDiv(n, d);
+    r = n - q * d;
+    qStep = floorDiv(e.cStep, d);
+    rStep = e.cStep - qStep * d;
+  }
+  void next() {
+    q += qStep;
+    r += rStep;
+    if (r >= d) r -= d, ++q;
+  }
+};
+
+// A horizontal edge excludes or includes whole rows: n(row) >= 0.
+struct HorizontalWalk {
+  std::int64_t n, step;
+};
+
+// The covered pixels of the rows of a triangle inside the clip rectangle, top to bottom.
+class RowWalk {
+ public:
+  RowWalk(const FillContext& ctx, const TriangleSetup& s)
+      : y_(std::max(s.yBegin, ctx.clipY0)),
+        yEnd_(std::min(s.yEnd, ctx.clipY1)),
+        clipX0_(ctx.clipX0),
+        clipX1_(ctx.clipX1),
+        walks_{EdgeWalk(s.edges[0], y_ - s.yBegin), EdgeWalk(s.edges[1], y_ - s.yBegin),
+               EdgeWalk(s.edges[2], y_ - s.yBegin)} {
+    for (const Edge& e : s.edges)
+      if (e.a == 0) flat_[flatCount_++] = {e.c + e.cStep * (y_ - s.yBegin), e.cStep};
+  }
+  // The next row with covered pixels [x0, x1); false after the last row.
+  [[gnu::always_inline]] bool next(int& y, int& x0, int& x1) {
+    for (; y_ < yEnd_; ++y_) {
+      std::int64_t lo = clipX0_, hi = clipX1_;
+      bool rowOut = false;
+      for (EdgeWalk& e : walks_) {
+        if (e.side > 0) lo = std::max(lo, -e.q);
+        else if (e.side < 0) hi = std::min(hi, e.q + 1);
+        e.next();
+      }
+      for (int k = 0; k < flatCount_; ++k) {
+        rowOut |= flat_[k].n < 0;
+        flat_[k].n += flat_[k].step;
+      }
+      if (rowOut || lo >= hi) continue;
+      y = y_++;
+      x0 = static_cast<int>(lo);
+      x1 = static_cast<int>(hi);
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  int y_, yEnd_, clipX0_, clipX1_;
+  EdgeWalk walks_[3];
+  HorizontalWalk flat_[3]{};
+  int flatCount_ = 0;
+};
+
+// The 4x4 Bayer thresholds of each row as dither offsets, twice across, for the lanes of
+// a vector starting at a multiple of its width.
+struct DitherRows {
+  alignas(32) float offsets[4][8];
+};
+constexpr DitherRows kDitherRows = [] {
+  DitherRows d{};
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) d.offsets[y][x] = (kBayer4[y][x & 3] + 0.5f) / 16.0f;
+  return d;
+}();
+
+}  // namespace
+}  // namespace raster
+#endif  // RASTER_SPAN_ROUTINES_SHARED
+
+// The rest once per instruction set.
+#if defined(RASTER_SPAN_ROUTINES_TARGET) == defined(HWY_TARGET_TOGGLE)
+#ifdef RASTER_SPAN_ROUTINES_TARGET
+#undef RASTER_SPAN_ROUTINES_TARGET
+#else
+#define RASTER_SPAN_ROUTINES_TARGET
+#endif
+
+HWY_BEFORE_NAMESPACE();
+namespace raster {
+namespace HWY_NAMESPACE {
+namespace {
+
+namespace hn = hwy::HWY_NAMESPACE;
+
+// At most 8 lanes: small triangles leave fewer of them idle, and the dither rows fit.
+using DF = hn::CappedTag<float, 8>;
+using DI = hn::RebindToSigned<DF>;
+using DU = hn::RebindToUnsigned<DF>;
+using VF = hn::Vec<DF>;
+using VI = hn::Vec<DI>;
+using VU = hn::Vec<DU>;
+using MF = hn::Mask<DF>;
+constexpr int kMaxLanes = static_cast<int>(hn::MaxLanes(DF()));
+
+struct Color {
+  VF r, g, b, a;  // 0..255
+};
+
+// Cells of 2, 3 or 4 bytes (colour or depth), one per lane in the low bits of 32.
+template <int Bytes>
+struct Cells;
+
+template <>
+struct Cells<0> {  // no depth buffer
+  static VU load(const std::uint8_t*) { return hn::Zero(DU()); }
+  static void store(VU, std::uint8_t*) {}
+};
+template <>
+struct Cells<2> {
+  using D16 = hn::Rebind<std::uint16_t, DF>;
+  static VU load(const std::uint8_t* p) {
+    return hn::PromoteTo(DU(), hn::LoadU(D16(), reinterpret_cast<const std::uint16_t*>(p)));
+  }
+  static void store(VU v, std::uint8_t* p) {
+    hn::StoreU(hn::DemoteTo(D16(), hn::BitCast(DI(), v)), D16(), reinterpret_cast<std::uint16_t*>(p));
+  }
+};
+// Three bytes go through a lane array: there is no vector load of them.
+template <>
+struct Cells<3> {
+  static VU load(const std::uint8_t* p) {
+    alignas(32) std::uint32_t cells[kMaxLanes];
+    for (int i = 0; i < kMaxLanes; ++i) cells[i] = Depth<DepthKind::D24>::load(p + 3 * i);
+    return hn::Load(DU(), cells);
+  }
+  static void store(VU v, std::uint8_t* p) {
+    alignas(32) std::uint32_t cells[kMaxLanes];
+    hn::Store(v, DU(), cells);
+    for (int i = 0; i < kMaxLanes; ++i) Depth<DepthKind::D24>::store(p + 3 * i, cells[i]);
+  }
+};
+template <>
+struct Cells<4> {
+  static VU load(const std::uint8_t* p) {
+    return hn::LoadU(DU(), reinterpret_cast<const std::uint32_t*>(p));
+  }
+  static void store(VU v, std::uint8_t* p) { hn::StoreU(v, DU(), reinterpret_cast<std::uint32_t*>(p)); }
+};
+
+// 0..255 rounded, with the conversion's rounding: toByte() of a pixel.
+inline VI toByte(VF c) {
+  const DF df;
+  return hn::ConvertTo(DI(), hn::Add(hn::Min(hn::Max(c, hn::Zero(df)), hn::Set(df, 255.0f)),
+                                     hn::Set(df, 0.5f)));
+}
+
+// Colour to and from the cells of the target formats: 0x00RRGGBB in lanes for 888 and
+// XRGB, 565 in the low 16 bits.
+template <core::PixelFormat F>
+struct VectorPixels {
+  static VU pack(const Color& c, VF) {
+    return hn::BitCast(DU(), hn::Or(hn::Or(hn::ShiftLeft<16>(toByte(c.r)), hn::ShiftLeft<8>(toByte(c.g))),
+                                    toByte(c.b)));
+  }
+  static Color unpack(VU v) {
+    const DF df;
+    const VU byte = hn::Set(DU(), 255u);
+    auto channel = [&](VU c) { return hn::ConvertTo(df, hn::BitCast(DI(), hn::And(c, byte))); };
+    return {channel(hn::ShiftRight<16>(v)), channel(hn::ShiftRight<8>(v)), channel(v), hn::Set(df, 255.0f)};
+  }
+};
+
+template <>
+struct VectorPixels<core::PixelFormat::Rgb565> {
+  // `offset` is 0.5 for rounding to the nearest step, or a dither threshold in (0, 1).
+  static VU pack(const Color& c, VF offset) {
+    const DF df;
+    const VF zero = hn::Zero(df), top = hn::Set(df, 255.0f);
+    auto bits = [&](VF v, float scale) {
+      return hn::ConvertTo(DI(), hn::Add(hn::Mul(hn::Min(hn::Max(v, zero), top), hn::Set(df, scale)), offset));
+    };
+    const VI r = bits(c.r, 31.0f / 255.0f), g = bits(c.g, 63.0f / 255.0f), b = bits(c.b, 31.0f / 255.0f);
+    return hn::BitCast(DU(), hn::Or(hn::Or(hn::ShiftLeft<11>(r), hn::ShiftLeft<5>(g)), b));
+  }
+  static Color unpack(VU v) {
+    const DF df;
+    const DU du;
+    auto widen = [&](VU c, VU mask, int up, int down) {
+      c = hn::And(c, mask);
+      return hn::ConvertTo(df, hn::BitCast(DI(), hn::Or(hn::ShiftLeftSame(c, up), hn::ShiftRightSame(c, down))));
+    };
+    const VU five = hn::Set(du, 31u), six = hn::Set(du, 63u);
+    return {widen(hn::ShiftRight<11>(v), five, 3, 2), widen(hn::ShiftRight<5>(v), six, 2, 4),
+            widen(v, five, 3, 2), hn::Set(df, 255.0f)};
+  }
+};
+
+// The depth a cell holds: the top byte of a 24-bit value in 32 bits is not depth, and a
+// cell nobody writes keeps it.
+template <DepthKind D>
+inline VU depthOf(VU cells) {
+  if constexpr (D == DepthKind::D24in32) return hn::And(cells, hn::Set(DU(), 0xFFFFFFu));
+  else return cells;
+}
+
+// a + (b - a) * w / 256 on the four 8-bit channels, as lerpPacked(): red and blue, then
+// alpha and green, each pair in the 16-bit halves of a lane.
+inline VU lerpTexels(VU a, VU b, VU w) {
+  const DU du;
+  const VU low = hn::Set(du, 0x00FF00FFu);
+#if HWY_TARGET == HWY_SCALAR
+  const VU wa = hn::Sub(hn::Set(du, 256u), w);
+  auto mix = [&](VU x, VU y) {
+    return hn::And(hn::ShiftRight<8>(hn::Add(hn::Mul(hn::And(x, low), wa), hn::Mul(hn::And(y, low), w))), low);
+  };
+  return hn::Or(mix(a, b), hn::ShiftLeft<8>(mix(hn::ShiftRight<8>(a), hn::ShiftRight<8>(b))));
+#else
+  // Each 16-bit product stays below 65536: 255 * 256.
+  const hn::Repartition<std::uint16_t, DU> d16;
+  const auto wb = hn::BitCast(d16, hn::Or(w, hn::ShiftLeft<16>(w)));
+  const auto wa = hn::Sub(hn::Set(d16, 256), wb);
+  auto mix = [&](VU x, VU y) {
+    return hn::BitCast(du, hn::ShiftRight<8>(hn::Add(hn::Mul(hn::BitCast(d16, hn::And(x, low)), wa),
+                                                     hn::Mul(hn::BitCast(d16, hn::And(y, low)), wb))));
+  };
+  return hn::Or(mix(a, b), hn::ShiftLeft<8>(mix(hn::ShiftRight<8>(a), hn::ShiftRight<8>(b))));
+#endif
+}
+
+// One mip level per lane: its texels' offset from level 0's and its size, each level half
+// the one above (rounded down, at least 1) as the texture makes them.
+struct LevelLanes {
+  VI offset, width, height, blockRowTexels;
+};
+
+inline LevelLanes levelLanes(const Texture& t, VI level) {
+  const DI di;
+  const VI one = hn::Set(di, 1);
+  const VI width = hn::Max(hn::Set(di, t.width()) >> level, one);
+  const VI height = hn::Max(hn::Set(di, t.height()) >> level, one);
+  return {hn::GatherIndex(di, t.levelOffsets(), level), width, height,
+          hn::ShiftLeft<4>(hn::ShiftRight<2>(hn::Add(width, hn::Set(di, 3))))};
+}
+
+// Index of texel (x, y) in a level's 4x4 blocks, as Texture::Level::index().
+inline VI texelIndex(const LevelLanes& l, VI x, VI y) {
+  const VI three = hn::Set(DI(), 3);
+  const VI row = hn::Add(hn::Mul(hn::ShiftRight<2>(y), l.blockRowTexels), hn::ShiftLeft<2>(hn::And(y, three)));
+  const VI column = hn::Add(hn::ShiftLeft<4>(hn::ShiftRight<2>(x)), hn::And(x, three));
+  return hn::Add(l.offset, hn::Add(row, column));
+}
+
+// Taps take coordinates already reduced to [0, 1]; whatever a lane holds, its index stays
+// inside its level. As texelNearest().
+HWY_INLINE VU texelNearest(const std::uint32_t* texels, const LevelLanes& l, VF u, VF v) {
+  const DF df;
+  const DI di;
+  auto texel = [&](VF t, VI size) {
+    const VI i = hn::ConvertTo(di, hn::Mul(t, hn::ConvertTo(df, size)));
+    return hn::Min(hn::Max(i, hn::Zero(di)), hn::Sub(size, hn::Set(di, 1)));
+  };
+  return hn::GatherIndex(DU(), texels, texelIndex(l, texel(u, l.width), texel(v, l.height)));
+}
+
+// Bilinear taps centred on texel centres, weights in 1/256, repeat at the borders, as
+// texelBilinear().
+HWY_INLINE VU texelBilinear(const std::uint32_t* texels, const LevelLanes& l, VF u, VF v) {
+  const DF df;
+  const DI di;
+  const DU du;
+  struct Taps {
+    VI first, second, weight;
+  };
+  auto taps = [&](VF t, VI size) {
+    const VI fixed = hn::Sub(hn::ConvertTo(di, hn::Mul(t, hn::ConvertTo(df, hn::ShiftLeft<8>(size)))),
+                             hn::Set(di, 128));
+    const VI last = hn::Sub(size, hn::Set(di, 1));
+    VI first = hn::ShiftRight<8>(fixed);
+    first = hn::Min(hn::IfThenElse(hn::Lt(first, hn::Zero(di)), last, first), last);
+    const VI second = hn::IfThenZeroElse(hn::Eq(first, last), hn::Add(first, hn::Set(di, 1)));
+    return Taps{first, second, hn::And(fixed, hn::Set(di, 255))};
+  };
+  const Taps x = taps(u, l.width), y = taps(v, l.height);
+  auto at = [&](VI tx, VI ty) { return hn::GatherIndex(du, texels, texelIndex(l, tx, ty)); };
+  const VU wx = hn::BitCast(du, x.weight);
+  const VU top = lerpTexels(at(x.first, y.first), at(x.second, y.first), wx);
+  const VU bottom = lerpTexels(at(x.first, y.second), at(x.second, y.second), wx);
+  return lerpTexels(top, bottom, hn::BitCast(du, y.weight));
+}
+
+// log2 of positive floats: exact at powers of two, piecewise linear between them (within
+// 0.09), which is all level choice and blending weights need.
+inline VF fastLog2(VF x) {
+  const DF df;
+  const DU du;
+  const VU bits = hn::BitCast(du, x);
+  const VI exponent = hn::Sub(hn::BitCast(DI(), hn::And(hn::ShiftRight<23>(bits), hn::Set(du, 255u))),
+                              hn::Set(DI(), 127));
+  const VF mantissa = hn::BitCast(df, hn::Or(hn::And(bits, hn::Set(du, 0x007FFFFFu)), hn::Set(du, 0x3F800000u)));
+  return hn::Add(hn::ConvertTo(df, exponent), hn::Sub(mantissa, hn::Set(df, 1.0f)));
+}
+
+// The screen derivatives of the texture coordinates at each pixel, and log2 of the larger
+// texel step: the level of detail, <= 0 when magnified.
+struct Derivatives {
+  VF qdx, qdy, udx, udy, vdx, vdy, texelsU, texelsV;
+  explicit Derivatives(const TriangleSetup& s)
+      : qdx(hn::Set(DF(), s.q.dx)), qdy(hn::Set(DF(), s.q.dy)), udx(hn::Set(DF(), s.u.dx)),
+        udy(hn::Set(DF(), s.u.dy)), vdx(hn::Set(DF(), s.v.dx)), vdy(hn::Set(DF(), s.v.dy)),
+        texelsU(hn::Set(DF(), s.texelsU)), texelsV(hn::Set(DF(), s.texelsV)) {}
+
+  // At a pixel with 1/q = w and texture coordinates tu, tv: the derivatives of
+  // u = (u/W)/(1/W) are ((u/W)' - u (1/W)') / (1/W).
+  VF levelOfDetail(VF w, VF tu, VF tv) const {
+    auto step = [&](VF d, VF t, VF dq, VF texels) { return hn::Mul(hn::Mul(hn::Sub(d, hn::Mul(t, dq)), w), texels); };
+    const VF dudx = step(udx, tu, qdx, texelsU), dvdx = step(vdx, tv, qdx, texelsV);
+    const VF dudy = step(udy, tu, qdy, texelsU), dvdy = step(vdy, tv, qdy, texelsV);
+    const VF rho2 = hn::Max(hn::Add(hn::Mul(dudx, dudx), hn::Mul(dvdx, dvdx)),
+                            hn::Add(hn::Mul(dudy, dudy), hn::Mul(dvdy, dvdy)));
+    const VF zero = hn::Zero(DF());
+    return hn::IfThenElseZero(hn::Gt(rho2, zero), hn::Mul(hn::Set(DF(), 0.5f), fastLog2(rho2)));
+  }
+};
+
+// The filters by their level choice: level 0; the nearest level (lod + 0.5); the two
+// levels around lod, mixed by its fraction in 1/256.
+template <Filter F>
+inline VU sampleTexture(const Texture& t, VF lod, VF anyU, VF anyV) {
+  constexpr bool kBilinear = F == Filter::Linear || F == Filter::MipLinear || F == Filter::LinearMipLinear;
+  const DF df;
+  const DI di;
+  const VF u = hn::Sub(anyU, hn::Floor(anyU)), v = hn::Sub(anyV, hn::Floor(anyV));
+  const std::uint32_t* texels = t.level(0).blockTexels;
+  auto tap = [&](const LevelLanes& l) {
+    if constexpr (kBilinear) return texelBilinear(texels, l, u, v);
+    else return texelNearest(texels, l, u, v);
+  };
+  const VI last = hn::Set(di, t.levelCount() - 1);
+  if constexpr (F == Filter::Nearest || F == Filter::Linear) {
+    return tap(levelLanes(t, hn::Zero(di)));
+  } else if constexpr (F == Filter::MipNearest || F == Filter::MipLinear) {
+    const VI nearest = hn::Min(hn::ConvertTo(di, hn::Add(lod, hn::Set(df, 0.5f))), last);
+    return tap(levelLanes(t, hn::IfThenZeroElse(hn::RebindMask(di, hn::Not(hn::Gt(lod, hn::Set(df, 0.5f)))), nearest)));
+  } else {
+    const VI whole = hn::ConvertTo(di, lod);
+    const auto single = hn::Or(hn::RebindMask(di, hn::Not(hn::Gt(lod, hn::Zero(df)))), hn::Not(hn::Lt(whole, last)));
+    const VI level = hn::Min(hn::Max(whole, hn::Zero(di)), last);
+    const VI weight = hn::IfThenZeroElse(
+        single, hn::ConvertTo(di, hn::Mul(hn::Sub(lod, hn::ConvertTo(df, whole)), hn::Set(df, 256.0f))));
+    const VU first = tap(levelLanes(t, level));
+    // A weight of 0 gives the first level exactly: the second is only fetched when needed.
+    if (hn::AllTrue(di, hn::Eq(weight, hn::Zero(di)))) return first;
+    return lerpTexels(first, tap(levelLanes(t, hn::Min(hn::Add(level, hn::Set(di, 1)), last))),
+                      hn::BitCast(DU(), weight));
+  }
+}
+
+inline Color modulate(const Color& c, VU texel) {
+  const DF df;
+  const Color t = VectorPixels<core::PixelFormat::Xrgb8888>::unpack(texel);
+  const VF alpha = hn::ConvertTo(df, hn::BitCast(DI(), hn::ShiftRight<24>(texel)));
+  const VF k = hn::Set(df, 1.0f / 255.0f);
+  return {hn::Mul(hn::Mul(c.r, t.r), k), hn::Mul(hn::Mul(c.g, t.g), k), hn::Mul(hn::Mul(c.b, t.b), k),
+          hn::Mul(hn::Mul(c.a, alpha), k)};
+}
+
+// dst = src * a + dst * (1 - a), as blendOver().
+inline Color blendOver(const Color& src, const Color& dst) {
+  const DF df;
+  const VF a = hn::Mul(src.a, hn::Set(df, 1.0f / 255.0f));
+  auto mix = [&](VF s, VF d) { return hn::Add(d, hn::Mul(hn::Sub(s, d), a)); };
+  return {mix(src.r, dst.r), mix(src.g, dst.g), mix(src.b, dst.b), hn::Set(df, 255.0f)};
+}
+
+// A plane's values along one row, at lane positions cx (pixel centres relative to refX).
+struct RowPlane {
+  VF at, dx;
+  RowPlane() = default;
+  RowPlane(const Plane& p, float cy) : at(hn::Set(DF(), p.at + p.dy * cy)), dx(hn::Set(DF(), p.dx)) {}
+  VF operator()(VF cx) const { return hn::Add(at, hn::Mul(dx, cx)); }
+};
+
+// Depth values along one row at pixel centres x + 0.5: floats hold 16 bits exactly enough,
+// deeper buffers are computed in double a lane at a time.
+template <DepthKind D>
+struct RowDepth {
+  double at, dx, refX;
+  VF atFloat, dxFloat;
+  RowDepth(const TriangleSetup& s, int y)
+      : at(s.depthAt + s.depthDy * (static_cast<double>(y) + 0.5 - static_cast<double>(s.refY))),
+        dx(s.depthDx),
+        refX(s.refX),
+        atFloat(hn::Set(DF(), static_cast<float>(at))),
+        dxFloat(hn::Set(DF(), static_cast<float>(dx))) {}
+
+  VU operator()(VF cx, VI x) const {
+    const DF df;
+    if constexpr (D == DepthKind::D16) {
+      VF z = hn::Min(hn::Max(hn::Add(atFloat, hn::Mul(dxFloat, cx)), hn::Zero(df)), hn::Set(df, 65535.0f));
+      return hn::BitCast(DU(), hn::ConvertTo(DI(), hn::Add(z, hn::Set(df, 0.5f))));
+    } else {
+      const double depthMax = maxDepth(D == DepthKind::D32 ? 32 : 24);
+      alignas(32) std::int32_t xs[kMaxLanes];
+      alignas(32) std::uint32_t values[kMaxLanes];
+      hn::Store(x, DI(), xs);
+      for (int i = 0; i < static_cast<int>(hn::Lanes(df)); ++i) {
+        double z = at + dx * (static_cast<double>(xs[i]) + 0.5 - refX);
+        values[i] = static_cast<std::uint32_t>(std::clamp(z, 0.0, depthMax) + 0.5);
+      }
+      return hn::Load(DU(), values);
+    }
+  }
+};
+
+template <core::PixelFormat F, DepthKind D, ColorMode Mode, bool Blend>
+void fillTriangleWith(const FillContext& ctx, const TriangleSetup& s) {
+  constexpr int kColorBytes = core::bytesPerPixel(F);
+  constexpr int kDepthBytes = Depth<D>::kBytes;
+  using Px = VectorPixels<F>;
+  using ColorCells = Cells<kColorBytes>;
+  using DepthCells = Cells<kDepthBytes>;
+  constexpr bool kTextured = isTextured(Mode);
+  constexpr bool kPerspective = Mode != ColorMode::Flat;
+  constexpr Filter kFilter = filterOf(Mode);
+  constexpr bool kMip = kTextured && kFilter != Filter::Nearest && kFilter != Filter::Linear;
+  const DF df;
+  const DI di;
+  const DU du;
+  const int lanes = static_cast<int>(hn::Lanes(df));
+  // Copies in locals: the pixel stores could otherwise alias everything behind a reference.
+  const Texture* const texture = ctx.texture;
+  const bool dither = F == core::PixelFormat::Rgb565 && ctx.dither;
+  const bool depthTest = D != DepthKind::None && ctx.depthTest;
+  const bool depthWrite = D != DepthKind::None && ctx.depthWrite;
+  const Color flat{hn::Set(df, s.flat.r), hn::Set(df, s.flat.g), hn::Set(df, s.flat.b),
+                   hn::Set(df, s.flat.a)};
+  const VI laneOffsets = hn::Iota(di, 0);
+  const VF centreX = hn::Set(df, 0.5f - s.refX);
+  const VF one = hn::Set(df, 1.0f), half = hn::Set(df, 0.5f);
+  const Derivatives derivatives(s);
+  // Lanes outside the span keep the cells they had. A block that runs past the target's
+  // right edge is shaded in a copy, so no byte beyond a row is read or written.
+  const int width = std::min(ctx.color.width, D == DepthKind::None ? ctx.color.width : ctx.depth.width);
+  alignas(32) std::uint8_t colorCopy[kMaxLanes * 4];
+  alignas(32) std::uint8_t depthCopy[kMaxLanes * 4];
+
+  RowWalk rows(ctx, s);
+  int y, x0, x1;
+  while (rows.next(y, x0, x1)) {
+    const float cy = static_cast<float>(y) + 0.5f - s.refY;
+    const RowDepth<D> depthAt(s, y);
+    RowPlane q, r, g, b, a, u, v;
+    if constexpr (kPerspective) q = {s.q, cy}, r = {s.r, cy}, g = {s.g, cy}, b = {s.b, cy}, a = {s.a, cy};
+    if constexpr (kTextured) u = {s.u, cy}, v = {s.v, cy};
+    const float* ditherRow = kDitherRows.offsets[y & 3];
+    std::uint8_t* colorRow = ctx.color.pixels + y * ctx.color.pitch;
+    std::uint8_t* depthRow = D == DepthKind::None ? nullptr : ctx.depth.bits + y * ctx.depth.pitch;
+
+    for (int xb = x0 & -lanes; xb < x1; xb += lanes) {
+      const int first = std::max(x0, xb), end = std::min(x1, xb + lanes);
+      const bool copied = xb + lanes > width;
+      std::uint8_t* color = colorRow + xb * kColorBytes;
+      std::uint8_t* depth = depthRow ? depthRow + xb * kDepthBytes : nullptr;
+      if (copied) {
+        const int skip = first - xb, count = end - first;
+        std::memcpy(colorCopy + skip * kColorBytes, color + skip * kColorBytes, std::size_t(count) * kColorBytes);
+        color = colorCopy;
+        if (depth) {
+          std::memcpy(depthCopy + skip * kDepthBytes, depth + skip * kDepthBytes, std::size_t(count) * kDepthBytes);
+          depth = depthCopy;
+        }
+      }
+      // Lanes outside the span are evaluated at its nearest pixel, so they hold sane values.
+      // (Masks rather than branches: most blocks of small triangles are partial.)
+      VI x = hn::Add(hn::Set(di, xb), laneOffsets);
+      const VI lo = hn::Set(di, first), last = hn::Set(di, end - 1);
+      const MF inside = hn::RebindMask(df, hn::AndNot(hn::Lt(x, lo), hn::Not(hn::Gt(x, last))));
+      x = hn::Min(hn::Max(x, lo), last);
+      const VF cx = hn::Add(hn::ConvertTo(df, x), centreX);
+
+      MF pass = inside;
+      VU depthValue = hn::Zero(du), oldDepth = hn::Zero(du);
+      if constexpr (D != DepthKind::None) {
+        depthValue = depthAt(cx, x);
+        oldDepth = DepthCells::load(depth);
+        if (depthTest) pass = hn::AndNot(hn::RebindMask(df, hn::Gt(depthValue, depthOf<D>(oldDepth))), pass);
+      }
+      if (!hn::AllFalse(df, pass)) {
+        Color c = flat;
+        if constexpr (kPerspective) {
+          const VF w = hn::Div(one, q(cx));
+          c = {hn::Mul(r(cx), w), hn::Mul(g(cx), w), hn::Mul(b(cx), w), hn::Mul(a(cx), w)};
+          if constexpr (kTextured) {
+            const VF tu = hn::Mul(u(cx), w), tv = hn::Mul(v(cx), w);
+            VF lod = hn::Zero(df);
+            if constexpr (kMip) lod = derivatives.levelOfDetail(w, tu, tv);
+            c = modulate(c, sampleTexture<kFilter>(*texture, lod, tu, tv));
+          }
+        }
+        const VF offset = dither ? hn::Load(df, ditherRow + (xb & 7)) : half;
+        const VU old = ColorCells::load(color);
+        if constexpr (Blend) c = blendOver(c, Px::unpack(old));
+        ColorCells::store(hn::IfThenElse(hn::RebindMask(du, pass), Px::pack(c, offset), old), color);
+        if (depthWrite) DepthCells::store(hn::IfThenElse(hn::RebindMask(du, pass), depthValue, oldDepth), depth);
+      }
+      if (copied) {
+        const int skip = first - xb, count = end - first;
+        std::memcpy(colorRow + first * kColorBytes, colorCopy + skip * kColorBytes, std::size_t(count) * kColorBytes);
+        if (depthRow)
+          std::memcpy(depthRow + first * kDepthBytes, depthCopy + skip * kDepthBytes,
+                      std::size_t(count) * kDepthBytes);
+      }
+    }
+  }
+}
+
+// One target and depth format's routines, by partIndex().
+template <core::PixelFormat F, DepthKind D, std::size_t... I>
+constexpr auto makeFillTable(std::index_sequence<I...>) {
+  return std::array<FillRoutine, sizeof...(I)>{
+      &fillTriangleWith<F, D, static_cast<ColorMode>(I / 2), (I % 2) != 0>...};
+}
+template <core::PixelFormat F, DepthKind D>
+constexpr auto kFillTable = makeFillTable<F, D>(std::make_index_sequence<kRoutinesPerPart>());
+
+}  // namespace
+}  // namespace HWY_NAMESPACE
+}  // namespace raster
+HWY_AFTER_NAMESPACE();
+
+#endif  // RASTER_SPAN_ROUTINES_TARGET
