@@ -1,6 +1,7 @@
 #include "tests/e2e/desktop.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -33,42 +34,45 @@ std::string capture(const std::string& command) {
 }
 
 XServer::XServer(int width, int height, OpenGL openGL) : width_(width), height_(height) {
-  // A display number of our own: the first one whose lock file is free.
-  for (int number = 70 + getpid() % 200; number < 1000; ++number) {
-    std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-    if (fs::exists(lock) || fs::exists("/tmp/.X11-unix/X" + std::to_string(number))) continue;
-    display_ = ":" + std::to_string(number);
-    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    pid_ = fork();
-    if (pid_ == 0) {
-      int null = open("/dev/null", O_RDWR);
-      dup2(null, 1);
-      dup2(null, 2);
-      // -noreset: the server otherwise resets each time its last client leaves, and the
-      // polling tools come and go all the time; a program connecting then is refused.
-      if (openGL == OpenGL::Off)
-        execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-ac",
-               "-noreset", "-extension", "GLX", static_cast<char*>(nullptr));
-      else
-        execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-ac",
-               "-noreset", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    for (int i = 0; i < 100; ++i) {
-      // Ready when it answers, not only when its socket is there.
-      if (fs::exists("/tmp/.X11-unix/X" + std::to_string(number)) &&
-          std::system(("xwininfo -root -display " + display_ + " >/dev/null 2>&1").c_str()) == 0)
-        return;
-      int status;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) break;  // lost a race for the number
-      std::this_thread::sleep_for(50ms);
-    }
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    pid_ = -1;
+  // The server takes a free display number itself and says which once it accepts clients.
+  // A number chosen here from the lock files could be taken meanwhile by another test run
+  // on this machine: that run's server then answered, this one's failed, and the tests
+  // shared one screen until the other run ended its server under them.
+  int ready[2];
+  if (pipe2(ready, O_CLOEXEC) != 0) return;
+  std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  pid_ = fork();
+  if (pid_ == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 1);
+    dup2(null, 2);
+    int said = dup(ready[1]);  // without O_CLOEXEC: the server writes to it
+    std::string fd = std::to_string(said);
+    // -noreset: the server otherwise resets each time its last client leaves, and the
+    // polling tools come and go all the time; a program connecting then is refused.
+    if (openGL == OpenGL::Off)
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-ac",
+             "-noreset", "-extension", "GLX", static_cast<char*>(nullptr));
+    else
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-ac",
+             "-noreset", static_cast<char*>(nullptr));
+    _exit(127);
   }
+  close(ready[1]);
+  std::string number;
+  pollfd wait{ready[0], POLLIN, 0};
+  char c = 0;
+  while (pid_ > 0 && poll(&wait, 1, 20000) == 1 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+  close(ready[0]);
+  if (c == '\n' && !number.empty()) {
+    display_ = ":" + number;
+    return;
+  }
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  pid_ = -1;
 }
 
 XServer::~XServer() {
@@ -88,6 +92,20 @@ void XServer::kill() {
 std::string XServer::run(const std::string& command) const {
   return capture("DISPLAY=" + display_ + " " + command + " 2>/dev/null");
 }
+
+namespace {
+
+// A window manager runs on the display: the window the root names as the manager's exists.
+// The root keeps naming it after its manager has gone.
+bool managerAnnounced(const XServer& server) {
+  std::string root = server.run("xprop -root _NET_SUPPORTING_WM_CHECK");
+  size_t at = root.find("window id # ");
+  if (at == std::string::npos) return false;
+  std::string id = root.substr(at + 12, root.find_first_of(" \n", at + 12) - (at + 12));
+  return server.run("xprop -id " + id + " _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
+}
+
+}  // namespace
 
 WindowManager::WindowManager(const XServer& server) {
   // openbox was seen to end at once on a fresh server (once in some twenty runs): it is
@@ -110,7 +128,7 @@ WindowManager::WindowManager(const XServer& server) {
             pid_ = -1;
             return true;
           }
-          return server.run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
+          return managerAnnounced(server);
         },
         10s);
     if (!managing && pid_ > 0) {
