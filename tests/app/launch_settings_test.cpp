@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{"OtherSectionOnly", "[Lumivex 01]\r\nScreen=0,1,2,3\r\n", kStart},
                     ReadCase{"CutAt79Characters", screen("0,1,2," + std::string(73, ' ') + "3"), {0, 1, 2, -1}},
                     ReadCase{"MalformedFile", "\x01\x02 garbage\r\n[Lumivex 02\r\n=\r\n", kStart}),
-    [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 TEST_F(LaunchSettingsFile, WriteCreatesTheFile) {
   LaunchSettings = {0, 1, 2, 5, 1};

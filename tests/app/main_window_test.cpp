@@ -118,7 +118,7 @@ TEST_P(SwitchingAway, TerminationRequestClosesTheWindow) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, SwitchingAway,
                          ::testing::Values(SwitchCase{"Windowed", 0, false}, SwitchCase{"FullScreen", 1, true}),
-                         [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
+                         ::testing::PrintToStringParamName());
 
 
 // ---- the window the program opens, its routing and its loop -------------------------------
@@ -192,5 +192,5 @@ TEST_P(MainWindow, LoopRendersAFrameAfterEveryMessage) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, MainWindow,
                          ::testing::Values(SwitchCase{"Windowed", 0, false}, SwitchCase{"FullScreen", 1, true}),
-                         [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
+                         ::testing::PrintToStringParamName());
 }  // namespace

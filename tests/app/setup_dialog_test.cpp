@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShowCase{"ModeEqualToCount", "1,0,0,3", true, 1, 0, 0, 1, 0, true},
         // Flags outside 0 and 1 go to the radio buttons as they stand.
         ShowCase{"FlagFive", "5,0,0,0", true, 1, 0, 0, 0, 0, true}),
-    [](const ::testing::TestParamInfo<ShowCase>& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 // ---- what the user's actions do -----------------------------------------------------------
 

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 CP1251("Нет DirectX версия 7 или выше.")},
                       CheckCase{"EnumerationFails", [] { failCall("DirectDrawEnumerateA", 1, E_FAIL); },
                                 CP1251("Ошибка перечисления устройств.")}),
-    [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 TEST_F(StartupTest, CheckDirectX7FindsTheExport) {
   EXPECT_EQ(CheckDirectX7(), 1);
@@ -240,8 +240,6 @@ INSTANTIATE_TEST_SUITE_P(Cursor, MainWindowActivation,
                                            ActivationCase{"WindowedLossLeavesCursor", 0, 0, 0},
                                            ActivationCase{"FullScreenGainHidesCursor", 1, 1, -1},
                                            ActivationCase{"FullScreenLossShowsCursor", 1, 0, 1}),
-                         [](const ::testing::TestParamInfo<ActivationCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         ::testing::PrintToStringParamName());
 
 }  // namespace

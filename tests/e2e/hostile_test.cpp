@@ -46,7 +46,7 @@ TEST_P(DisplayLost, EndsAtOnceWithOneLineAndTheSettingsAsTheyWere) {
 INSTANTIATE_TEST_SUITE_P(Moments, DisplayLost,
                          ::testing::Values(LostCase{"InTheDialog", ""}, LostCase{"RenderingFullScreen", "Return"},
                                            LostCase{"RenderingWindowed", "Up Down Return"}),
-                         [](const ::testing::TestParamInfo<LostCase>& info) { return std::string(info.param.name); });
+                         ::testing::PrintToStringParamName());
 
 // No display at all: the program says so in one line and ends with the start-up's code.
 TEST(NoDisplay, SaysWhichDisplayCouldNotBeOpened) {

@@ -41,8 +41,6 @@ INSTANTIATE_TEST_SUITE_P(Requests, Termination,
                                            TerminationCase{"TermInFullScreen", SIGTERM, "Return"},
                                            TerminationCase{"TermWindowed", SIGTERM, "Up Down Return"},
                                            TerminationCase{"InterruptWindowed", SIGINT, "Up Down Return"}),
-                         [](const ::testing::TestParamInfo<TerminationCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         ::testing::PrintToStringParamName());
 
 }  // namespace

@@ -49,6 +49,6 @@ INSTANTIATE_TEST_SUITE_P(
                     Fit{"EmptyLeftUnscaled", {{0, 0, 0}, {0, 0, 0}}, 15, 0},
                     Fit{"InvertedLeftUnscaled", {{1, 1, 1}, {-1, -1, -1}}, 15, 0},
                     Fit{"NaNLeftUnscaled", {{kNaN, kNaN, kNaN}, {kNaN, kNaN, kNaN}}, 15, 0}),
-    [](const testing::TestParamInfo<Fit>& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 }  // namespace

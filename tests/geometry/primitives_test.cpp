@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         Probe{"DiscRim0At2Pi", kDownDisc, 1, D3DRMVERTEX_FAN, at(0, -0.5f, 1), at(0, -1, 0)},
         Probe{"DiscRim5At3PiOver2", kDownDisc, 6, D3DRMVERTEX_FAN, at(-1, -0.5f, 0), at(0, -1, 0)},
         Probe{"DiscRim10OnMinusZ", kDownDisc, 11, D3DRMVERTEX_FAN, at(0, -0.5f, -1), at(0, -1, 0)}),
-    [](const testing::TestParamInfo<Probe>& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 INSTANTIATE_TEST_SUITE_P(
     Band, ProbeTest,
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Probe{"RingA5OnPlusX", kSide, 10, D3DRMVERTEX_STRIP, at(0.5f, 0.5f, 0), at(0.7071f, 0.7071f, 0)},
                     Probe{"RingB20ClosesOnB0", kSide, 41, D3DRMVERTEX_STRIP, at(0, -0.5f, 0.5f),
                           at(0, -0.7071f, 0.7071f)}),
-    [](const testing::TestParamInfo<Probe>& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 TEST(FanTest, EveryDiscNormalIsTheAxis) {
   RecordingBuilder builder;
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Segments, RecordCountTest,
                          testing::Values(Count{"Fan20", kFanN, 20, 22}, Count{"Fan10", kFanN, 10, 12},
                                          Count{"Fan1RaisedTo2", kFanN, 1, 4}, Count{"Band20", kBandN, 20, 42},
                                          Count{"Band10", kBandN, 10, 22}, Count{"Band19RaisedTo20", kBandN, 19, 42}),
-                         [](const testing::TestParamInfo<Count>& info) { return std::string(info.param.name); });
+                         ::testing::PrintToStringParamName());
 
 bool sameRecords(const std::vector<PrimitiveVertex>& a, const std::vector<PrimitiveVertex>& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(PrimitiveVertex)) == 0;
@@ -207,6 +207,6 @@ INSTANTIATE_TEST_SUITE_P(
                     Facing{"CylinderSide", kSide},
                     Facing{"NarrowingZone",
                            [](IDirect3DRMMeshBuilder3* b) { return band(b, at(0, 0.2f, 0), at(0, -0.3f, 0), 0.45f, 0.4f, 10); }}),
-    [](const testing::TestParamInfo<Facing>& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 }  // namespace

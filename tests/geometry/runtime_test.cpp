@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Counted{"Sphere10x10", [](auto* b) { return BuildSphere(b, 10, 10); }, 200, 180},
                     Counted{"CubeFaces", [](auto* b) { return AddCubeFaces(b, 0.0f); }, 8, 6},
                     Counted{"CubeTriangles", [](auto* b) { return AddCubeTriangles(b, 1.5708f); }, 36, 12}),
-    [](const testing::TestParamInfo<Counted>& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 struct Sized {
   const char* name;
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Sized{"ConeTo15", [](auto* b) { return BuildCone(b, 20); }, 15, {7.5f, 3.75f, 7.5f}},
                     Sized{"CylinderTo15", [](auto* b) { return BuildCylinder(b, 20); }, 15, {7.5f, 7.5f, 7.5f}},
                     Sized{"SphereTo15", [](auto* b) { return BuildSphere(b, 20, 20); }, 15, {7.5f, 7.5f, 7.5f}}),
-    [](const testing::TestParamInfo<Sized>& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 TEST_F(RuntimeBuilderTest, EmptyBuilderStaysUnscaled) {
   FitToSize(builder, 15.0f);

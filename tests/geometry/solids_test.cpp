@@ -91,7 +91,7 @@ TEST_P(SolidTest, EveryTriangleFacesOutwards) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, SolidTest, testing::ValuesIn(kSolids),
-                         [](const testing::TestParamInfo<Solid>& info) { return std::string(info.param.name); });
+                         ::testing::PrintToStringParamName());
 
 D3DRMBOX boxOf(const std::vector<PrimitiveVertex>& records) {
   D3DRMBOX box = {{records[0].x, records[0].y, records[0].z}, {records[0].x, records[0].y, records[0].z}};

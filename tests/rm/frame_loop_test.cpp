@@ -53,7 +53,7 @@ TEST_P(SkippedFrame, MakesNoPlatformCallAtAll) {
 INSTANTIATE_TEST_SUITE_P(Flags, SkippedFrame,
                          ::testing::Values(SkipCase{"NotReady", 0, 1, 0, 0}, SkipCase{"Inactive", 1, 0, 0, 0},
                                            SkipCase{"Minimised", 1, 1, 1, 0}, SkipCase{"Paused", 1, 1, 0, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::PrintToStringParamName());
 
 TEST_F(FrameLoopTest, WindowedFrameIsBlittedAndTheInputApplied) {
   ASSERT_EQ(setUpWindowed(), 1);

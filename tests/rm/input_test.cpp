@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PauseCase{"ArrowEndsThePause", {VK_PAUSE, VK_UP}, 0, 0},
                       PauseCase{"LetterEndsThePause", {VK_PAUSE, 'X'}, 0, 0},
                       PauseCase{"AutoRepeatedEscapeAsksAgain", {VK_ESCAPE, VK_ESCAPE}, 0, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 TEST_F(InputTest, KeysAreHeldFromKeyDownToKeyUp) {
   keyDown(window_, VK_LEFT);
@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MotionCase{"ShiftDoublesUp", {VK_SHIFT, 'Q'}, {0, 2, 0}},
                       MotionCase{"ShiftDoublesSideways", {VK_SHIFT, VK_RIGHT}, {2, 0, 0}},
                       MotionCase{"ShiftWithEverything", {VK_SHIFT, VK_DOWN, 'A', VK_LEFT}, {-2, -2, -1}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 TEST_F(CameraTest, StepsAreTakenInTheCameraAxes) {
   // Looking along +x: forward is +x and the camera's right is -z.
@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(Motion, MouseLook,
                          ::testing::Values(LookCase{"Right", 40, 0, {0.5f, 0, 1}}, LookCase{"Left", -80, 0, {-1, 0, 1}},
                                            LookCase{"DownTurnsDown", 0, 20, {0, -0.25f, 1}},
                                            LookCase{"Both", 8, -8, {0.1f, 0.1f, 1}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::PrintToStringParamName());
 
 TEST_F(CameraTest, MouseLookKeepsTheRecordedUpNotTheCameraOne) {
   RenderContext.cameraFrame->SetOrientation(RenderContext.sceneFrame, 0, 0, 1, 1, 1, 0);  // rolled
@@ -346,7 +346,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, SceneKeys,
                                            SwitchCase{"TwoAndThreeEndOnScene2", 0, {'2', '3'}, 2, "-1 +3 -3 +6"},
                                            SwitchCase{"OneAndThreeWhileScene2Rebuild2", 2, {'1', '3'}, 2,
                                                       "-6 +1 -1 +6"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::PrintToStringParamName());
 
 TEST_F(CameraTest, SceneSwitchLeavesTheCameraWhereItWas) {
   RenderContext.cameraFrame->SetPosition(RenderContext.sceneFrame, 3, 4, -20);

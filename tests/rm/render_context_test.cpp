@@ -156,7 +156,7 @@ TEST_P(DisplayModeRestore, OnlyAFullScreenTeardownRestoresTheDisplayMode) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, DisplayModeRestore,
                          ::testing::Values(RestoreCase{"FullScreen", 1, 1}, RestoreCase{"Windowed", 0, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::PrintToStringParamName());
 
 TEST_F(RenderContextTest, TeardownThenSetUpRepeatsTheCommonSceneSetUpOnTheNewObjects) {
   ASSERT_EQ(setUpWindowed(), 1);
@@ -242,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"SceneFrame", 0, "IDirect3DRM3::CreateFrame", 1, kFrames, "CreateFrame(nullptr"},
         FailureCase{"CameraFrame", 1, "IDirect3DRM3::CreateFrame", 2, kFrames, "CreateFrame(RenderContext.sceneFrame"},
         FailureCase{"Viewport", 0, "IDirect3DRM3::CreateViewport", 1, kFrames, "CreateViewport("}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 TEST_F(RenderContextTest, FailedViewportReleasesInTheCleanupOrderThenShowsTheCursor) {
   pt::failCall("IDirect3DRM3::CreateViewport", 1, D3DRMERR_BADVALUE);
@@ -339,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, UnfilledIndex,
                                            IndexCase{"NegativeModeFullScreen", 1, 0, -1, E_INVALIDARG},
                                            IndexCase{"ModePastCountFullScreen", 1, 0, 99, E_INVALIDARG},
                                            IndexCase{"ModePastTableFullScreen", 1, 0, 200, E_INVALIDARG}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::PrintToStringParamName());
 
 TEST_F(RenderContextTest, WindowedSetUpOnlyRecordsTheModeIndex) {
   ASSERT_EQ(SetUpRenderContext(window_, 0, 0, 150), 1);
@@ -404,7 +404,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ZBufferCase{"HardwareNoneNamed", 1, DDBD_1 | DDBD_2, 16, DDSCAPS_VIDEOMEMORY},
                       ZBufferCase{"SoftwareIgnoresFlags", 0, DDBD_32, 16, DDSCAPS_SYSTEMMEMORY},
                       ZBufferCase{"OnlyOneCountsAsHardware", 2, DDBD_32, 16, DDSCAPS_SYSTEMMEMORY}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 struct DepthCase {
   const char* name;
@@ -443,7 +443,7 @@ TEST_F(RenderContextTest, EightBitDesktopLeavesTheDeviceDefaults) {
 INSTANTIATE_TEST_SUITE_P(Desktops, ColourDepthSettings,
                          ::testing::Values(DepthCase{"Sixteen", 16, 32, TRUE}, DepthCase{"TwentyFour", 24, 256, FALSE},
                                            DepthCase{"ThirtyTwo", 32, 256, FALSE}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::PrintToStringParamName());
 
 TEST_F(RenderContextTest, DeviceIsConfiguredForGouraudTrilinearAndBlendedTransparency) {
   ASSERT_EQ(setUpWindowed(), 1);

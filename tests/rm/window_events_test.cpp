@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         FlagCase{"OtherKeyEndsThePause", 0, {E::PauseKey, E::OtherKey}, 1, 0, 0, false},
         FlagCase{"FullScreenIgnoresSizes", 1, {E::SizeZeroWidth, E::SizeNew}, 1, 0, 0, false},
         FlagCase{"FullScreenStillDeactivates", 1, {E::ActivateApp0}, 0, 0, 0, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 TEST_F(WindowEventsTest, ResizeThroughTheWindowSystemRebuildsAtTheNewClientSize) {
   ASSERT_EQ(setUpWindowed(), 1);
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(States, ActivateApp,
                                            ActivateAppCase{"FullScreenDeactivated", 1, 0, 0, {"ShowCursor 1"}},
                                            ActivateAppCase{"WindowedActivated", 0, 1, 1, {}},
                                            ActivateAppCase{"WindowedDeactivated", 0, 0, 0, {}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::PrintToStringParamName());
 
 TEST_F(WindowEventsTest, ActivateAppBeforeSetUpIsOverwrittenBySetUp) {
   OnActivateApp(0);

@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"TextureChromeMeshBuilder", 3, "IDirect3DRM3::CreateMeshBuilder", 4, "scenes/texture.cpp",
               "CreateMeshBuilder(", {1, 1, 1, 0}},
         Fault{"TextureChromeBitmap", 3, "IDirect3DRM3::LoadTexture", 4, "scenes/texture.cpp", "LoadTexture(", {1, 1, 1}}),
-    [](const testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 class MissingTreeTest : public SceneFixture {
  protected:

@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Silent{"LightFrame", "IDirect3DRM3::CreateFrame", 1, 0},
                     Silent{"RootOfTheCube", "IDirect3DRM3::CreateFrame", 2, 0},
                     Silent{"RootOfTheWraps", "IDirect3DRM3::CreateFrame", 2, 3}),
-    [](const testing::TestParamInfo<Silent>& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 class CycleTest : public FrameworkTest, public testing::WithParamInterface<int> {};
 

@@ -94,7 +94,7 @@ TEST_P(SceneContentTest, RootHoldsOneFramePerObjectEachWithOneMesh) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneContentTest, testing::ValuesIn(kScenes),
-                         [](const testing::TestParamInfo<SceneCase>& info) { return std::string(info.param.name); });
+                         ::testing::PrintToStringParamName());
 
 class PictureTest : public SceneFixture {
  protected:
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                     WrapProbe{"CylinderBottomFront", 1, {0.0f, -7.5f, -7.5f}, 0.5f, -1.0f, true},
                     WrapProbe{"SphereFrontCentre", 2, {0.0f, 0.0f, -7.5f}, 0.5f, 0.5f, true},
                     WrapProbe{"SphereNorthPole", 2, {0.0f, 7.5f, 0.0f}, 0.0f, 0.0f, false}),
-    [](const testing::TestParamInfo<WrapProbe>& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 TEST_F(TextureSceneTest, ChromePlateIsWrappedByTheNextMove) {
   SceneId = 3;

@@ -150,8 +150,6 @@ TEST_P(HostTermination, SecondRequestEndsTheProcessBySignal) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, HostTermination,
                          ::testing::Values(TerminationCase{"Term", SIGTERM}, TerminationCase{"Interrupt", SIGINT}),
-                         [](const ::testing::TestParamInfo<TerminationCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         ::testing::PrintToStringParamName());
 
 }  // namespace

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"Utf8MarkSkipped", "\xEF\xBB\xBF[s]\r\nk=1\r\n", "s", "k", "d", 32, 1, "1"},
         ReadCase{"Utf16IsNotRead", std::string("\xFF\xFE[\0s\0]\0\r\0\n\0k\0=\0" "1\0", 18), "s", "k", "d", 32, 1,
                  "d"}),
-    [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 struct WriteCase {
   const char* name;
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"Utf8MarkAloneThenNewSection", "\xEF\xBB\xBF", "k", "v", "\xEF\xBB\xBF[s]\r\nk=v\r\n"},
         WriteCase{"OtherBytesKept", "; \xCE\xF8\xE8\xE1\xEA\xE0\r\n[s]\r\nk=1\r\n\r\n", "k", "v",
                   "; \xCE\xF8\xE8\xE1\xEA\xE0\r\n[s]\r\nk=v\r\n\r\n"}),
-    [](const testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 TEST(ProfileFile, WrittenValueReadsBack) {
   ScratchDirectory dir;
@@ -303,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
                          EXPECT_EQ(dir.read("p.ini"), kNew);
                          EXPECT_EQ(dir.read("victim"), "someone else's");
                        }}),
-    [](const testing::TestParamInfo<ProtectionCase>& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 TEST(ProfileFile, StaleTemporaryIsTakenOverByTheNextSave) {
   ScratchDirectory dir;

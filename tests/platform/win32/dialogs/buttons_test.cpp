@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         ButtonCase{"RadioBmClick", 15, Action::BmClick, 0, 1, {{15, kClicked}}, 0, 1},
         ButtonCase{"RadioSetCheckLeavesOther", 15, Action::SetCheck, 1, 1, {}, 1, 1},
         ButtonCase{"RadioSetCheck0DropsTabStop", 14, Action::SetCheck, 0, 0, {}, 0, 0}),
-    [](const ::testing::TestParamInfo<ButtonCase>& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 TEST_F(DialogTest, ButtonFocusFollowsAPress) {
   HWND dialog = win32::createDialog(nullptr, &kButtons, nullptr, recordingProc, 0);

@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {kSelEndOk, kSelChange, kSelEndOk, kSelChange}, 2},
         ComboCase{"TabInAndOut", false, {Step::ClickLaunch, Step::Tab, Step::Tab, Step::Tab},
                   {kSetFocus, kKillFocus}, 0}),
-    [](const ::testing::TestParamInfo<ComboCase>& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 TEST_F(DialogTest, ProgramChangesSendNothing) {
   HWND dialog = open();
@@ -173,6 +173,8 @@ struct SelectionCase {
   LRESULT selectionAfter;
 };
 
+void PrintTo(const SelectionCase& c, std::ostream* os) { *os << c.name; }
+
 class SetCurSelTest : public DialogTest, public ::testing::WithParamInterface<SelectionCase> {};
 
 TEST_P(SetCurSelTest, SelectsOrClears) {
@@ -189,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
     ModeList, SetCurSelTest,
     ::testing::Values(SelectionCase{"Valid", 1, 1, 1}, SelectionCase{"MinusOneClears", static_cast<WPARAM>(-1), CB_ERR, CB_ERR},
                       SelectionCase{"PastTheEndClears", 2, CB_ERR, CB_ERR}),
-    [](const ::testing::TestParamInfo<SelectionCase>& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 TEST_F(DialogTest, ListTextsStayInOrder) {
   HWND list = GetDlgItem(open(), 1000);

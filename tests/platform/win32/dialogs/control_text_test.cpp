@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Controls, ControlTextTest,
                          ::testing::Values(ControlCase{"PushButton", IDC_LAUNCH}, ControlCase{"CheckBox", IDC_HARDWARE},
                                            ControlCase{"RadioButton", IDC_WINDOWED},
                                            ControlCase{"Static", IDC_MODE_LABEL}),
-                         [](const ::testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.name); });
+                         ::testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace dlgtest

@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Position and size are rounded apart: 1 + 1 units make 2 + 2 pixels, not 3.
         UnitsCase{"SizeRoundedApartFromPosition", {6, 16}, {1, 0, 2, 1}, {2, 0, 4, 2}},
         UnitsCase{"LaunchButton", {7, 16}, {111, 11, 164, 26}, {194, 22, 287, 52}}),
-    [](const ::testing::TestParamInfo<UnitsCase>& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 TEST_F(DialogTest, BaseUnitsComeFromTheFontUsed) {
   HWND dialog = open();

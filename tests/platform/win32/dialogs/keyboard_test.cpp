@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"AltF4IsCancel", 1004, Key::AltF4, 1004, {{IDCANCEL, kClicked}}, 1, 0},
         KeyCase{"SpaceClicksLaunch", 1004, Key::Space, 1004, {{1004, kClicked}}, 1, 0},
         KeyCase{"SpaceOnTickedRadio", 1002, Key::Space, 1002, {{1002, kClicked}}, 1, 0}),
-    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 TEST_F(DialogTest, DefaultFocusIsTheFirstTabStop) {
   HWND dialog = open();

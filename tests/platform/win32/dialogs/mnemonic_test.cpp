@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         MnemonicCase{"AltLetterToo", HidKey::A, true, 20, {{22, BN_CLICKED}}},
         MnemonicCase{"CheckBoxTakesFocusAndClick", HidKey::C, false, 23, {{23, BN_CLICKED}}},
         MnemonicCase{"NoMatchDoesNothing", HidKey::X, false, 20, {}}),
-    [](const ::testing::TestParamInfo<MnemonicCase>& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 TEST_F(DialogTest, RepeatedMnemonicMovesOnAndDoubleAmpersandIsText) {
   HWND dialog = win32::createDialog(nullptr, &kMnemonics, nullptr, recordingProc, 0);

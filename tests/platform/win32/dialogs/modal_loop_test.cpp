@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Quit, ModalLoopQuitTest,
                          ::testing::Values(QuitCase{"PostedWhileItRuns", false, 7, 1},
                                            // Ends it at once: the loop never waits.
                                            QuitCase{"PendingBeforeItStarts", true, 3, 0}),
-                         [](const ::testing::TestParamInfo<QuitCase>& info) { return std::string(info.param.name); });
+                         ::testing::PrintToStringParamName());
 
 TEST_F(ModalLoopTest, EndDialogDuringInitNeverShowsIt) {
   dialogMessages().clear();

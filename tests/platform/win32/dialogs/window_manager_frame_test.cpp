@@ -129,7 +129,7 @@ const FrameCase kFrames[] = {
     {"SizingFrame", true, {4, 23, 4, 4}},
 };
 
-auto frameName = [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); };
+auto frameName = ::testing::PrintToStringParamName();
 INSTANTIATE_TEST_SUITE_P(Frames, ManagerFrame, ::testing::ValuesIn(kFrames), frameName);
 INSTANTIATE_TEST_SUITE_P(Frames, ManagerFrameOfAMainWindow, ::testing::ValuesIn(kFrames), frameName);
 
