@@ -6,7 +6,6 @@ packages=(
   build-essential cmake pkg-config
   libsdl2-dev libfreetype-dev libfontconfig-dev libx11-dev fonts-dejavu-core
   libepoxy-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0
-  libtbb-dev
   libgtest-dev libgmock-dev libbenchmark-dev libhwy-dev
   xvfb xdotool imagemagick x11-utils openbox valgrind
   clang libclang-rt-14-dev

@@ -1,40 +1,42 @@
-// The worker pool: a oneTBB arena of the chosen size, and parallel_for over the indices,
-// which keeps neighbouring indices on one thread.
+// The worker pool: threads of our own, each with a fixed share of every pass.
 //
-// oneTBB passes work to its threads and back inside its library, which ThreadSanitizer does
-// not see, and parallel_for's splitting copies and the count it keeps on the caller's stack
-// cannot be annotated. Under the sanitizer the pool hands one task per thread to a kept task
-// group instead, the tasks taking indices from one counter, each hand-over told to the
-// sanitizer: our code runs on the same threads in the same way, and its races show.
+// A pass cuts [0, count) into one run of neighbouring indices per thread, the same runs for
+// the same count every time, so a tile of the picture is cleared, drawn and presented on one
+// core frame after frame; each thread then takes what is left of the others' runs. Between
+// passes the workers spin a little before they sleep: at thousands of frames a second the
+// next pass comes sooner than a thread wakes up.
+//
+// The caller publishes a pass by a generation count, odd while it writes the pass down;
+// workers count themselves in before they read it, so the caller rewrites it only when none
+// is inside.
 #include "platform/core/workers.h"
 
-#include <oneapi/tbb/global_control.h>
-#include <oneapi/tbb/info.h>
-#include <oneapi/tbb/task_arena.h>
+#include <sched.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-
-#if defined(__SANITIZE_THREAD__)
-#include <oneapi/tbb/task_group.h>
-
-#include <atomic>
-
-extern "C" void __tsan_acquire(void* address);
-extern "C" void __tsan_release(void* address);
-#else
-#include <oneapi/tbb/parallel_for.h>
-#endif
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace core {
 
 namespace {
 
 constexpr int kMostThreads = 256;
+// How long an idle worker keeps looking for the next pass before it sleeps.
+constexpr auto kSpinTime = std::chrono::microseconds(100);
 
-int machineThreads() { return tbb::info::default_concurrency(); }
+int machineThreads() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 // LUMIVEX_THREADS when it is a count, else the machine's.
 int threadsFromEnvironment() {
@@ -50,103 +52,182 @@ int threadsFromEnvironment() {
   return static_cast<int>(n);
 }
 
-#if defined(__SANITIZE_THREAD__)
-void handOver(const void* token) { __tsan_release(const_cast<void*>(token)); }
-void takeOver(const void* token) { __tsan_acquire(const_cast<void*>(token)); }
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
 
-struct Job {
-  void (*body)(void*, int);
-  void* context;
-  int count;
-  std::atomic<int> next{0};
-};
+// Set on a thread while it works on a pass: a pass started from inside one runs on that
+// thread alone.
+thread_local bool insidePass = false;
 
-// One thread's part of a job. oneTBB copies it into its task on one thread and runs it on
-// another: each copy is handed over once made and taken over before it is read.
-class TakeIndices {
+class Pool {
  public:
-  explicit TakeIndices(Job* job) : job_(job) { handOver(this); }
-  TakeIndices(const TakeIndices& other) : job_(jobOf(other)) { handOver(this); }
-  TakeIndices& operator=(const TakeIndices&) = delete;
+  explicit Pool(int threads) : threads_(threads), shares_(std::make_unique<Share[]>(static_cast<std::size_t>(threads))) {
+    for (int slot = 1; slot < threads; ++slot) workers_.emplace_back([this, slot] { work(slot); });
+  }
 
-  void operator()() const {
-    takeOver(this);
-    takeOver(job_);
-    for (int i; (i = job_->next.fetch_add(1, std::memory_order_relaxed)) < job_->count;) job_->body(job_->context, i);
-    handOver(job_);
+  ~Pool() {
+    std::lock_guard<std::mutex> lock(caller_);
+    openPass([this] { stopping_ = true; });
+    generation_.notify_all();
+    for (std::thread& t : workers_) t.join();
+  }
+
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
+
+  int threads() const { return threads_; }
+
+  void run(int count, void (*body)(void*, int), void* context) {
+    auto alone = [&] {
+      for (int i = 0; i < count; ++i) body(context, i);
+    };
+    if (threads_ == 1 || count <= 1 || insidePass) return alone();
+    // Another thread's pass holds the pool: this one runs here.
+    std::unique_lock<std::mutex> lock(caller_, std::try_to_lock);
+    if (!lock.owns_lock()) return alone();
+    insidePass = true;
+    openPass([&] {
+      body_ = body;
+      context_ = context;
+      for (int slot = 0; slot < threads_; ++slot)
+        shares_[static_cast<std::size_t>(slot)].left.store(Share::pack(first(slot, count), first(slot + 1, count)),
+                                                           std::memory_order_relaxed);
+      remaining_.store(count, std::memory_order_relaxed);
+    });
+    if (sleepers_.load() > 0) generation_.notify_all();
+    takeIndices(0);
+    for (int spins = 0; remaining_.load(std::memory_order_acquire) != 0; ++spins) {
+      if (spins < 4096) relax();
+      else std::this_thread::yield();
+    }
+    insidePass = false;
   }
 
  private:
-  static Job* jobOf(const TakeIndices& t) {
-    takeOver(&t);
-    return t.job_;
+  // The indices a thread is offered first: [first(slot), first(slot + 1)).
+  int first(int slot, int count) const {
+    return static_cast<int>(static_cast<std::int64_t>(slot) * count / threads_);
   }
-  Job* job_;
-};
-#endif
 
-struct Pool {
-  int threads = 1;
-  std::unique_ptr<tbb::global_control> limit;  // lets the arena have more threads than cores
-  std::unique_ptr<tbb::task_arena> arena;
-#if defined(__SANITIZE_THREAD__)
-  std::unique_ptr<tbb::task_group> tasks;  // kept, so nothing of it lives on a caller's stack
-#endif
-
-  void resize(int n) {
-#if defined(__SANITIZE_THREAD__)
-    tasks.reset();
-#endif
-    arena.reset();
-    limit.reset();
-    threads = n;
-    if (n <= 1) return;
-    limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, n);
-    arena = std::make_unique<tbb::task_arena>(n);
-#if defined(__SANITIZE_THREAD__)
-    tasks = std::make_unique<tbb::task_group>();
-#endif
+  // Closes the current pass, waits until no worker is inside it, writes the next one
+  // down and opens it.
+  template <class WriteDown>
+  void openPass(WriteDown writeDown) {
+    const std::uint32_t g = generation_.load(std::memory_order_relaxed);
+    generation_.store(g + 1);
+    while (inside_.load() != 0) relax();
+    writeDown();
+    generation_.store(g + 2);
   }
+
+  void work(int slot) {
+    insidePass = true;
+    std::uint32_t seen = 0;
+    for (;;) {
+      const std::uint32_t g = awaitPass(seen);
+      inside_.fetch_add(1);
+      if (generation_.load() != g) {  // closed again before we got in
+        inside_.fetch_sub(1);
+        continue;
+      }
+      seen = g;
+      const bool stop = stopping_;
+      if (!stop) takeIndices(slot);
+      inside_.fetch_sub(1);
+      if (stop) return;
+    }
+  }
+
+  // An open generation other than `seen`.
+  std::uint32_t awaitPass(std::uint32_t seen) {
+    auto start = std::chrono::steady_clock::now();
+    for (int spins = 0;; ++spins) {
+      const std::uint32_t g = generation_.load(std::memory_order_acquire);
+      if ((g & 1) == 0 && g != seen) return g;
+      relax();
+      if ((spins & 63) != 63 || std::chrono::steady_clock::now() - start < kSpinTime) continue;
+      sleepers_.fetch_add(1);
+      generation_.wait(g);
+      sleepers_.fetch_sub(1);
+      start = std::chrono::steady_clock::now();
+    }
+  }
+
+  // This thread's own run from its front, then the others' from their backs, so that an
+  // owner a little late still finds most of its run.
+  void takeIndices(int slot) {
+    int done = 0;
+    for (int i; (i = shares_[static_cast<std::size_t>(slot)].takeFront()) >= 0; ++done) body_(context_, i);
+    for (int k = 1; k < threads_; ++k) {
+      Share& s = shares_[static_cast<std::size_t>((slot + k) % threads_)];
+      for (int i; (i = s.takeBack()) >= 0; ++done) body_(context_, i);
+    }
+    if (done) remaining_.fetch_sub(done, std::memory_order_release);
+  }
+
+  // The indices [front, back) of a run not taken yet, in one word.
+  struct alignas(64) Share {
+    std::atomic<std::uint64_t> left{0};
+
+    static std::uint64_t pack(int front, int back) {
+      return static_cast<std::uint64_t>(static_cast<std::uint32_t>(front)) << 32 | static_cast<std::uint32_t>(back);
+    }
+    // The index taken, or -1 when none is left.
+    int takeFront() {
+      std::uint64_t now = left.load(std::memory_order_relaxed);
+      for (;;) {
+        const int front = static_cast<int>(now >> 32), back = static_cast<int>(now & 0xFFFFFFFFu);
+        if (front >= back) return -1;
+        if (left.compare_exchange_weak(now, pack(front + 1, back), std::memory_order_relaxed)) return front;
+      }
+    }
+    int takeBack() {
+      std::uint64_t now = left.load(std::memory_order_relaxed);
+      for (;;) {
+        const int front = static_cast<int>(now >> 32), back = static_cast<int>(now & 0xFFFFFFFFu);
+        if (front >= back) return -1;
+        if (left.compare_exchange_weak(now, pack(front, back - 1), std::memory_order_relaxed)) return back - 1;
+      }
+    }
+  };
+
+  const int threads_;
+  std::unique_ptr<Share[]> shares_;
+  std::vector<std::thread> workers_;
+  std::mutex caller_;
+  // The pass, written while the generation is odd.
+  void (*body_)(void*, int) = nullptr;
+  void* context_ = nullptr;
+  bool stopping_ = false;
+  alignas(64) std::atomic<std::uint32_t> generation_{0};
+  alignas(64) std::atomic<int> inside_{0};
+  alignas(64) std::atomic<int> remaining_{0};
+  alignas(64) std::atomic<int> sleepers_{0};
 };
 
-Pool& pool() {
-  static Pool p = [] {
-    Pool made;
-    made.resize(threadsFromEnvironment());
-    return made;
-  }();
-  return p;
+// Never destroyed: its workers sleep through the program's exit.
+std::unique_ptr<Pool>& pool() {
+  static auto* p = new std::unique_ptr<Pool>(std::make_unique<Pool>(threadsFromEnvironment()));
+  return *p;
 }
 
 }  // namespace
 
-int workerThreads() { return pool().threads; }
+int workerThreads() { return pool()->threads(); }
 
-void setWorkerThreads(int n) { pool().resize(n < 1 ? machineThreads() : std::min(n, kMostThreads)); }
-
-void forEachIndex(int count, void (*body)(void*, int), void* context) {
-  Pool& p = pool();
-  if (!p.arena || count <= 1) {
-    for (int i = 0; i < count; ++i) body(context, i);
-    return;
-  }
-#if defined(__SANITIZE_THREAD__)
-  Job job{body, context, count};
-  handOver(&job);
-  const TakeIndices take(&job);
-  p.arena->execute([&] {
-    for (int t = 1; t < std::min(p.threads, count); ++t) p.tasks->run(take);
-    take();
-    p.tasks->wait();
-  });
-  takeOver(&job);
-#else
-  p.arena->execute([&] {
-    tbb::parallel_for(tbb::blocked_range<int>(0, count, 1), [&](const tbb::blocked_range<int>& range) {
-      for (int i = range.begin(); i != range.end(); ++i) body(context, i);
-    });
-  });
-#endif
+void setWorkerThreads(int n) {
+  std::unique_ptr<Pool>& p = pool();
+  const int threads = n < 1 ? machineThreads() : std::min(n, kMostThreads);
+  if (p->threads() == threads) return;
+  p.reset();
+  p = std::make_unique<Pool>(threads);
 }
+
+void forEachIndex(int count, void (*body)(void*, int), void* context) { pool()->run(count, body, context); }
 
 }  // namespace core

@@ -19,14 +19,24 @@ Span clipRect(const Rect& r, int width, int height) {
   return {x0, y0, x1, y1};
 }
 
-// Repeats one `Bytes`-wide cell across the span's first row, then copies that row down.
+// Repeats one `Bytes`-wide cell over each row of the span, in chunks of 32 cells (a whole
+// number of vector registers); a row's last chunk overlaps the one before it and, as every
+// chunk starts on a cell, stays in phase. Rows narrower than a chunk go cell by cell.
 template <int Bytes>
 void fillCellsOf(std::uint8_t* base, int pitch, const Span& s, const std::uint8_t* cell) {
-  std::uint8_t* first = base + s.y0 * pitch + s.x0 * Bytes;
-  std::uint8_t* p = first;
-  for (int x = s.x0; x < s.x1; ++x, p += Bytes) std::memcpy(p, cell, Bytes);
-  const auto rowBytes = static_cast<std::size_t>(s.x1 - s.x0) * Bytes;
-  for (int y = s.y0 + 1; y < s.y1; ++y) std::memcpy(first + (y - s.y0) * pitch, first, rowBytes);
+  constexpr int kChunk = 32 * Bytes;
+  std::uint8_t chunk[kChunk];
+  for (int i = 0; i < kChunk; i += Bytes) std::memcpy(chunk + i, cell, Bytes);
+  const int rowBytes = (s.x1 - s.x0) * Bytes;
+  for (int y = s.y0; y < s.y1; ++y) {
+    std::uint8_t* row = base + static_cast<std::ptrdiff_t>(y) * pitch + s.x0 * Bytes;
+    if (rowBytes < kChunk) {
+      for (int x = 0; x < rowBytes; x += Bytes) std::memcpy(row + x, cell, Bytes);
+      continue;
+    }
+    for (int x = 0; x + kChunk <= rowBytes; x += kChunk) std::memcpy(row + x, chunk, kChunk);
+    if (rowBytes % kChunk) std::memcpy(row + rowBytes - kChunk, chunk, kChunk);
+  }
 }
 
 void fillCells(std::uint8_t* base, int pitch, int bytes, const Span& s, const std::uint8_t* cell) {

@@ -172,12 +172,11 @@ void TileBins::drawTile(int tile) const {
 
 void TileBins::finish() {
   if (entryCount_ == 0 && states_.empty() && clears_.empty()) return;
-  const int tiles = tilesAcross_ * tilesDown_;
-  busyTiles_.clear();
-  for (int tile = 0; tile < tiles; ++tile)
-    if (!bins_[static_cast<std::size_t>(tile)].empty()) busyTiles_.push_back(tile);
-  core::parallelFor(static_cast<int>(busyTiles_.size()),
-                    [this](int i) { drawTile(busyTiles_[static_cast<std::size_t>(i)]); });
+  // Over every tile, not only the busy ones: the same count each frame gives a tile the
+  // same thread each frame.
+  core::parallelFor(tilesAcross_ * tilesDown_, [this](int tile) {
+    if (!bins_[static_cast<std::size_t>(tile)].empty()) drawTile(tile);
+  });
   for (auto& bin : bins_) bin.clear();
   entryCount_ = 0;
   states_.clear();

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/core/workers.h"
 #include "platform/raster/primitives.h"
 #include "platform/raster/raster.h"
 
@@ -22,8 +23,10 @@ namespace raster {
 
 class TileBins {
  public:
-  // A multiple of 8 both ways, so the fill routines' pixel blocks never straddle tiles.
-  static constexpr int kTileSize = 64;
+  // A multiple of 8 both ways, so the fill routines' pixel blocks never straddle tiles; the
+  // present's blocks, so that a tile is drawn and shown on one core.
+  static constexpr int kTileSize = core::kPictureBlock;
+  static_assert(kTileSize % 8 == 0);
 
   TileBins() = default;
   TileBins(const TileBins&) = delete;
@@ -74,7 +77,6 @@ class TileBins {
   DepthBuffer depth_;
   int tilesAcross_ = 0, tilesDown_ = 0;
   std::vector<std::vector<std::uint32_t>> bins_;
-  std::vector<int> busyTiles_;  // the tiles with something to draw, in order
   std::size_t entryCount_ = 0;
   std::vector<DrawState> states_;
   std::vector<Clear> clears_;

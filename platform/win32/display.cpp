@@ -145,59 +145,72 @@ bool presentToWindow(HWND window, const core::PixelBuffer& source, const RECT* s
     return true;
   }
   // Nearest source sample of each destination pixel's centre; columns worked out once.
-  std::vector<int> columns(static_cast<size_t>(x1 - x0));
-  for (int x = x0; x < x1; ++x)
-    columns[x - x0] = src.left + static_cast<int>((2LL * (x - dst.left) + 1) * sw / (2LL * dw));
   const bool sameWidth = sw == dw;
-  const int firstColumn = columns[0];
+  thread_local std::vector<int> columnsKept;  // the workers reach it through `columns`
+  columnsKept.resize(sameWidth ? 0 : static_cast<size_t>(x1 - x0));
+  int* const columns = columnsKept.data();
+  for (size_t i = 0; i < columnsKept.size(); ++i)
+    columns[i] = src.left + static_cast<int>((2LL * (x0 + static_cast<int>(i) - dst.left) + 1) * sw / (2LL * dw));
+  auto sourceRow = [&](int y) { return src.top + static_cast<int>((2LL * (y - dst.top) + 1) * sh / (2LL * dh)); };
   const auto& rgb565 = rgb565Tables();
   // When the picture covers the whole store and the host window's pixels match it, each
   // row is also copied there while still in cache, instead of a second full pass.
   core::PixelBuffer direct;
   if (x0 == 0 && y0 == 0 && x1 == top->storeWidth && y1 == top->storeHeight && top->alive() && top->hostWindow)
     direct = host::directPixels(top->hostWindow, top->storeWidth, top->storeHeight);
-  const size_t count = static_cast<size_t>(x1 - x0);
-  // Bands of rows on all workers; each band converts its first row.
-  constexpr int kBandRows = 32;
-  core::parallelFor((y1 - y0 + kBandRows - 1) / kBandRows, [&](int band) {
-    const int first = y0 + band * kBandRows, last = std::min(y1, first + kBandRows);
-    int previousRow = -1;
-    for (int y = first; y < last; ++y) {
-      int sy = src.top + static_cast<int>((2LL * (y - dst.top) + 1) * sh / (2LL * dh));
-      std::uint32_t* out = top->store.data() + static_cast<size_t>(y) * top->storeWidth + x0;
-      if (sy == previousRow) {  // a stretched row repeats the one above
-        std::memcpy(out, out - top->storeWidth, count * 4);
-        if (direct.pixels) std::memcpy(direct.pixels + static_cast<std::ptrdiff_t>(y) * direct.pitch, out, count * 4);
-        continue;
-      }
-      previousRow = sy;
-      const std::uint8_t* row = source.pixels + static_cast<std::ptrdiff_t>(sy) * source.pitch;
-      switch (source.format) {
-        case core::PixelFormat::Xrgb8888:
-          if (sameWidth) {
-            std::memcpy(out, row + static_cast<size_t>(firstColumn) * 4, count * 4);
-          } else {
-            for (size_t i = 0; i < count; ++i) std::memcpy(&out[i], row + static_cast<size_t>(columns[i]) * 4, 4);
-          }
-          break;
-        case core::PixelFormat::Rgb565:
-          if (sameWidth) {
-            convert565(out, row + static_cast<size_t>(firstColumn) * 2, count, rgb565);
-          } else {
-            for (size_t i = 0; i < count; ++i) {
-              const std::uint8_t* p = row + static_cast<size_t>(columns[i]) * 2;
-              out[i] = rgb565.high[p[1]] | rgb565.low[p[0]];
-            }
-          }
-          break;
-        case core::PixelFormat::Rgb888:
+  // Destination columns [xa, xb) of source row `row`.
+  auto convert = [&](std::uint32_t* out, const std::uint8_t* row, int xa, int xb) {
+    const size_t count = static_cast<size_t>(xb - xa);
+    const int* columnOf = sameWidth ? nullptr : columns + (xa - x0);
+    const size_t first = static_cast<size_t>(src.left + (xa - dst.left));
+    switch (source.format) {
+      case core::PixelFormat::Xrgb8888:
+        if (sameWidth) {
+          std::memcpy(out, row + first * 4, count * 4);
+        } else {
+          for (size_t i = 0; i < count; ++i) std::memcpy(&out[i], row + static_cast<size_t>(columnOf[i]) * 4, 4);
+        }
+        break;
+      case core::PixelFormat::Rgb565:
+        if (sameWidth) {
+          convert565(out, row + first * 2, count, rgb565);
+        } else {
           for (size_t i = 0; i < count; ++i) {
-            const std::uint8_t* p = row + static_cast<size_t>(sameWidth ? firstColumn + static_cast<int>(i) : columns[i]) * 3;
-            out[i] = p[0] | (p[1] << 8) | (p[2] << 16);
+            const std::uint8_t* p = row + static_cast<size_t>(columnOf[i]) * 2;
+            out[i] = rgb565.high[p[1]] | rgb565.low[p[0]];
           }
-          break;
-      }
-      if (direct.pixels) std::memcpy(direct.pixels + static_cast<std::ptrdiff_t>(y) * direct.pitch, out, count * 4);
+        }
+        break;
+      case core::PixelFormat::Rgb888:
+        for (size_t i = 0; i < count; ++i) {
+          const std::uint8_t* p = row + (sameWidth ? first + i : static_cast<size_t>(columnOf[i])) * 3;
+          out[i] = p[0] | (p[1] << 8) | (p[2] << 16);
+        }
+        break;
+    }
+  };
+  // The destination in the squares the drawing shares out, counted from its corner: an
+  // unstretched picture's square is converted by the thread that drew that tile, from its
+  // cache.
+  constexpr int kBlock = core::kPictureBlock;
+  const int blocksAcross = (dw + kBlock - 1) / kBlock, blocksDown = (dh + kBlock - 1) / kBlock;
+  core::parallelFor(blocksAcross * blocksDown, [&](int block) {
+    const int xa = std::max(x0, dst.left + block % blocksAcross * kBlock);
+    const int xb = std::min(x1, dst.left + (block % blocksAcross + 1) * kBlock);
+    const int ya = std::max(y0, dst.top + block / blocksAcross * kBlock);
+    const int yb = std::min(y1, dst.top + (block / blocksAcross + 1) * kBlock);
+    if (xa >= xb || ya >= yb) return;
+    const size_t bytes = static_cast<size_t>(xb - xa) * 4;
+    int previousRow = -1;
+    for (int y = ya; y < yb; ++y) {
+      std::uint32_t* out = top->store.data() + static_cast<size_t>(y) * top->storeWidth + xa;
+      const int sy = sourceRow(y);
+      if (sy == previousRow) std::memcpy(out, out - top->storeWidth, bytes);  // a stretched row repeats the one above
+      else convert(out, source.pixels + static_cast<std::ptrdiff_t>(sy) * source.pitch, xa, xb);
+      previousRow = sy;
+      if (direct.pixels)
+        std::memcpy(direct.pixels + static_cast<std::ptrdiff_t>(y) * direct.pitch + static_cast<std::ptrdiff_t>(xa) * 4,
+                    out, bytes);
     }
   });
   if (direct.pixels) {

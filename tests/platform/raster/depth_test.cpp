@@ -144,4 +144,38 @@ TEST(Clear, OnlyTheRectangle) {
     }
 }
 
+// Every cell width, rectangles narrower and wider than the clear's chunks, at odd columns:
+// the rectangle gets whole cells of the value a single cell gets, its neighbours keep their
+// bytes.
+TEST(Clear, WholeCellsInsideNothingOutside) {
+  struct Case {
+    core::PixelFormat format;
+    int depthBits;
+  };
+  const Case cases[] = {{core::PixelFormat::Rgb565, 16}, {core::PixelFormat::Rgb888, 24},
+                        {core::PixelFormat::Xrgb8888, 32}};
+  constexpr int kW = 203, kH = 5;
+  for (const Case& c : cases) {
+    for (int width : {1, 31, 32, 33, 63, 64, 65, 97, 129, 200}) {
+      SCOPED_TRACE(testing::Message() << core::bitsPerPixel(c.format) << " bits, width " << width);
+      Canvas canvas(kW, kH, c.format, c.depthBits, 0x5A);
+      const Canvas untouched(kW, kH, c.format, c.depthBits, 0x5A);
+      const raster::Rect r{3, 1, width, 3};
+      raster::clearColor(canvas.color, r, 0x123456);
+      raster::clearDepth(canvas.depth, r);
+      Canvas one(1, 1, c.format, c.depthBits, 0);
+      raster::clearColor(one.color, {0, 0, 1, 1}, 0x123456);
+      const std::uint32_t cleared = one.at(0, 0);
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          const bool in = x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+          ASSERT_EQ(canvas.at(x, y), in ? cleared : untouched.at(x, y)) << x << ", " << y;
+          ASSERT_EQ(raster::readDepth(canvas.depth, x, y),
+                    in ? raster::maxDepth(c.depthBits) : raster::readDepth(untouched.depth, x, y))
+              << x << ", " << y;
+        }
+    }
+  }
+}
+
 }  // namespace

@@ -1,0 +1,109 @@
+// The worker pool: every index of a pass exactly once and finished when the call returns,
+// for counts below, at and above the thread count, pass after pass; passes started from
+// inside a pass or from another thread at the same time run too.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "platform/core/workers.h"
+
+namespace {
+
+class WorkerPool : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override { core::setWorkerThreads(GetParam()); }
+  void TearDown() override { core::setWorkerThreads(0); }
+};
+
+TEST_P(WorkerPool, EveryIndexOnceAndDoneOnReturn) {
+  ASSERT_EQ(core::workerThreads(), GetParam());
+  for (int count : {0, 1, 2, 3, 14, 15, 16, 192, 1000}) {
+    SCOPED_TRACE(count);
+    std::vector<int> runs(static_cast<std::size_t>(count));  // plain ints: the pool orders them
+    for (int pass = 0; pass < 200; ++pass) core::parallelFor(count, [&](int i) { ++runs[static_cast<std::size_t>(i)]; });
+    for (int i = 0; i < count; ++i) ASSERT_EQ(runs[static_cast<std::size_t>(i)], 200) << "index " << i;
+  }
+}
+
+// Waits up to a few seconds for `ready`.
+bool waitFor(const std::function<bool()>& ready) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!ready())
+    if (std::chrono::steady_clock::now() > deadline) return false;
+  return true;
+}
+
+TEST_P(WorkerPool, ThreadStuckInOneIndexHasItsRunTakenByOthers) {
+  if (GetParam() == 1) GTEST_SKIP() << "one thread does everything in order";
+  constexpr int kCount = 64;
+  for (int pass = 0; pass < 20; ++pass) {
+    std::atomic<int> done{0};
+    std::atomic<bool> othersFinished{false};
+    // Index 0 opens the caller's own run; it waits for every other index, its neighbours too.
+    core::parallelFor(kCount, [&](int i) {
+      if (i == 0) othersFinished = waitFor([&] { return done.load() == kCount - 1; });
+      else done.fetch_add(1);
+    });
+    ASSERT_TRUE(othersFinished) << "pass " << pass;
+  }
+}
+
+TEST_P(WorkerPool, PassInsideAPassRunsOnItsThread) {
+  std::vector<int> inner(16 * 16);
+  core::parallelFor(16, [&](int i) {
+    const std::thread::id outer = std::this_thread::get_id();
+    core::parallelFor(16, [&](int j) {
+      EXPECT_EQ(std::this_thread::get_id(), outer);
+      ++inner[static_cast<std::size_t>(i * 16 + j)];
+    });
+  });
+  for (int v : inner) ASSERT_EQ(v, 1);
+}
+
+TEST_P(WorkerPool, PassesFromTwoThreadsAtOnce) {
+  std::vector<int> a(100), b(100);
+  std::thread other([&] {
+    for (int pass = 0; pass < 100; ++pass) core::parallelFor(100, [&](int i) { ++b[static_cast<std::size_t>(i)]; });
+  });
+  for (int pass = 0; pass < 100; ++pass) core::parallelFor(100, [&](int i) { ++a[static_cast<std::size_t>(i)]; });
+  other.join();
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_EQ(a[static_cast<std::size_t>(i)], 100);
+    ASSERT_EQ(b[static_cast<std::size_t>(i)], 100);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, WorkerPool, ::testing::Values(1, 2, 3, 15));
+
+// Workers that have fallen asleep between passes wake for the next one.
+TEST(WorkerPoolSleep, WorkersWakeAfterAPause) {
+  core::setWorkerThreads(4);
+  for (int pass = 0; pass < 3; ++pass) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::mutex m;
+    std::set<std::thread::id> threads;
+    std::atomic<bool> joined{true};
+    core::parallelFor(64, [&](int) {
+      {
+        std::lock_guard<std::mutex> lock(m);
+        threads.insert(std::this_thread::get_id());
+      }
+      // Held here until a second thread has come in.
+      if (!waitFor([&] {
+            std::lock_guard<std::mutex> lock(m);
+            return threads.size() >= 2;
+          }))
+        joined = false;
+    });
+    ASSERT_TRUE(joined) << "pass " << pass;
+  }
+  core::setWorkerThreads(0);
+}
+
+}  // namespace
