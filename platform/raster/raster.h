@@ -144,16 +144,19 @@ void useSimd(Simd simd);
 const char* vectorTarget();
 
 struct TriangleSetup;
+struct SetupKey;
 class TileBins;
 enum class ColorMode : std::uint8_t;  // fill.h
+class SetupMemo;
 using FillRoutine = void (*)(const FillContext&, const TriangleSetup&);
 using PlotRoutine = void (*)(const FillContext&, int x, int y, std::uint32_t depth, Rgba color);
 
 class Rasterizer {
  public:
   // With bins, primitives are set up and kept there until the bins are finished; without,
-  // each is drawn at once. The bins' target is the rasterizer's.
-  explicit Rasterizer(TileBins* bins = nullptr);
+  // each is drawn at once. The bins' target is the rasterizer's. With a memo too, triangles
+  // the last pass set up from the same input are binned from what it kept.
+  explicit Rasterizer(TileBins* bins = nullptr, SetupMemo* memo = nullptr);
 
   // Fetch the views anew whenever the memory may have moved (a flip). The viewport is kept
   // across targets; until one is set it is the whole target.
@@ -173,6 +176,8 @@ class Rasterizer {
  private:
   void chooseRoutines();
   void fillTriangle(const Vertex& v0, const Vertex& v1, const Vertex& v2);
+  void setUpTriangle(const Vertex& v0, const Vertex& v1, const Vertex& v2);
+  SetupKey setupKey() const;
   // The current state among the bins' states, added on first use after a change.
   std::uint32_t binnedState();
 
@@ -183,6 +188,7 @@ class Rasterizer {
   FillRoutine fill_ = nullptr;
   PlotRoutine plot_ = nullptr;
   TileBins* bins_;
+  SetupMemo* memo_;
   std::uint32_t binnedState_ = 0;
   bool binnedStateKnown_ = false;
 };

@@ -7,6 +7,7 @@
 #include "platform/raster/pixel.h"
 #include "platform/raster/primitives.h"
 #include "platform/raster/sampling.h"
+#include "platform/raster/setup_memo.h"
 #include "platform/raster/tiles.h"
 
 namespace raster {
@@ -110,7 +111,9 @@ Plane planeOf(float f0, float f1, float f2, float ex1, float ey1, float ex2, flo
 
 }  // namespace
 
-Rasterizer::Rasterizer(TileBins* bins) : bins_(bins) { chooseRoutines(); }
+Rasterizer::Rasterizer(TileBins* bins, SetupMemo* memo) : bins_(bins), memo_(bins ? memo : nullptr) {
+  chooseRoutines();
+}
 
 void Rasterizer::setTarget(const core::PixelBuffer& color, const DepthBuffer* depth) {
   context_.color = color;
@@ -185,12 +188,36 @@ void Rasterizer::drawTriangles(const Vertex* vertices, const std::uint32_t* indi
   for (int i = 0; i < triangleCount; ++i) drawPolygon(vertices, indices + 3 * i, 3);
 }
 
+SetupKey Rasterizer::setupKey() const {
+  const Texture* t = state_.texture;
+  return {context_.clipX0,
+          context_.clipY0,
+          context_.clipX1,
+          context_.clipY1,
+          context_.depth.bitDepth,
+          static_cast<int>(colorMode_),
+          static_cast<int>(state_.shade),
+          state_.cullBack ? 1 : 0,
+          t ? t->width() : 0,
+          t ? t->height() : 0};
+}
+
 void Rasterizer::fillTriangle(const Vertex& v0, const Vertex& v1, const Vertex& v2) {
+  std::span<const SetupMemo::Kept> kept;
+  if (memo_ && memo_->replay(v0, v1, v2, setupKey(), &kept)) {
+    for (const SetupMemo::Kept& k : kept) bins_->addTriangle(binnedState(), k.setup, k.xBegin, k.xEnd);
+    return;
+  }
+  setUpTriangle(v0, v1, v2);
+}
+
+void Rasterizer::setUpTriangle(const Vertex& v0, const Vertex& v1, const Vertex& v2) {
   if (context_.clipX0 >= context_.clipX1 || context_.clipY0 >= context_.clipY1) return;
   const ClipBounds bounds{float(context_.clipX0), float(context_.clipY0), float(context_.clipX1),
                           float(context_.clipY1)};
   if (!finite(v0) || !finite(v1) || !finite(v2)) return;
-  Vertex poly[kMaxClipped] = {v0, v1, v2};
+  Vertex poly[kMaxClipped];  // only the clipper writes beyond the first three
+  poly[0] = v0, poly[1] = v1, poly[2] = v2;
   int count = 3;
   unsigned c0 = outcode(v0, bounds), c1 = outcode(v1, bounds), c2 = outcode(v2, bounds);
   if (c0 & c1 & c2) return;
@@ -293,6 +320,7 @@ void Rasterizer::fillTriangle(const Vertex& v0, const Vertex& v1, const Vertex& 
     const int xBegin = std::max(static_cast<int>(-floorDiv(kSubpixelHalf - minX, kSubpixelOne)), context_.clipX0);
     const int xEnd = std::min(static_cast<int>(floorDiv(maxX - kSubpixelHalf, kSubpixelOne) + 1), context_.clipX1);
     bins_->addTriangle(binnedState(), s, xBegin, xEnd);
+    if (memo_) memo_->keep(s, xBegin, xEnd);
   }
 }
 

@@ -19,6 +19,7 @@
 #include "platform/ddraw/surface.h"
 #include "platform/gl/gl.h"
 #include "platform/raster/raster.h"
+#include "platform/raster/setup_memo.h"
 #include "platform/raster/tiles.h"
 #include "platform/retained/objects.h"
 
@@ -73,6 +74,8 @@ class Device final : public IDirect3DRMDevice3,
   raster::TileBins& drawInto(const RenderTarget& target);
   // Keeps a texture alive while primitives that sample it wait in the bins.
   void keepUntilDrawn(Texture* texture);
+  // The triangle set-ups of the last Render, for the next one to reuse.
+  raster::SetupMemo& setupMemo() { return setupMemo_; }
 
   static Device* from(IDirect3DRMDevice3* device);
 
@@ -88,6 +91,7 @@ class Device final : public IDirect3DRMDevice3,
   bool dither_ = true;
   std::vector<std::uint8_t> privateDepth_;
   raster::TileBins bins_;
+  raster::SetupMemo setupMemo_;
   std::vector<Ref<Texture>> sampled_;  // the textures the bins' primitives point into
 
   void finishDrawing() override;

@@ -258,7 +258,8 @@ HRESULT renderViewport(Viewport& viewport, Frame& frame) {
     card->finish();
     return D3DRM_OK;
   }
-  raster::Rasterizer rasterizer(&device->drawInto(target));
+  device->setupMemo().beginPass();
+  raster::Rasterizer rasterizer(&device->drawInto(target), &device->setupMemo());
   rasterizer.setTarget(target.color, target.depth.bits ? &target.depth : nullptr);
   rasterizer.setViewport(rectOf(viewport));
   renderScene(viewport, *device, frame, rasterizer);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/workers.h"
+#include "platform/raster/setup_memo.h"
 #include "platform/raster/tiles.h"
 #include "tests/platform/raster/allocation_count.h"
 #include "tests/platform/raster/canvas.h"
@@ -26,7 +27,8 @@ constexpr std::uint32_t kSentinel = 0x5A;
 // The same calls, drawn at once into the canvas or kept in bins.
 class Painter {
  public:
-  Painter(Canvas& canvas, raster::TileBins* bins) : canvas_(canvas), bins_(bins), raster_(bins) {
+  Painter(Canvas& canvas, raster::TileBins* bins, raster::SetupMemo* memo = nullptr)
+      : canvas_(canvas), bins_(bins), raster_(bins, memo) {
     if (bins_) bins_->setTarget(canvas.color, &canvas.depth);
     raster_.setTarget(canvas.color, &canvas.depth);
   }
@@ -196,7 +198,65 @@ TEST_P(TiledDrawing, GivesThePictureOfDrawingAtOnce) {
   }
 }
 
+// Passes that repeat a frame bin the set-ups kept from the last one; a pass that draws
+// another frame in between sets everything up anew and is not confused by what was kept.
+TEST_P(TiledDrawing, KeptSetUpsGiveThePictureOfSettingUpAgain) {
+  const Frame& other = GetParam().draw == acrossTileBorders ? kFrames[3] : kFrames[0];
+  raster::TileBins bins;
+  raster::SetupMemo memo;
+  core::setWorkerThreads(3);
+  for (const Frame* frame : {&GetParam(), &GetParam(), &other, &GetParam(), &GetParam()}) {
+    SCOPED_TRACE(frame->name);
+    Canvas expected(kW, kH, core::PixelFormat::Xrgb8888, 16, kSentinel);
+    {
+      Painter direct(expected, nullptr);
+      frame->draw(direct);
+    }
+    Canvas actual(kW, kH, core::PixelFormat::Xrgb8888, 16, kSentinel);
+    memo.beginPass();
+    Painter binned(actual, &bins, &memo);
+    frame->draw(binned);
+    bins.finish();
+    EXPECT_TRUE(samePictures(actual, expected));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Frames, TiledDrawing, ::testing::ValuesIn(kFrames));
+
+// The same vertices under a state that sets them up differently: culled, then not; flat,
+// then shaded; the whole target, then a viewport that cuts them.
+TEST(SetupMemo, ReadsTheStateBesideTheVertices) {
+  raster::State culled = flatState(false), shown = culled, shaded = culled;
+  culled.cullBack = true;
+  shaded.shade = raster::Shade::Gouraud;
+  struct Case {
+    raster::State state;
+    raster::Rect viewport;
+  };
+  const Case cases[] = {{culled, {0, 0, kW, kH}},  {shown, {0, 0, kW, kH}},   {culled, {0, 0, kW, kH}},
+                        {shaded, {0, 0, kW, kH}},  {shown, {20, 10, 90, 70}}, {shown, {0, 0, kW, kH}}};
+  raster::TileBins bins;
+  raster::SetupMemo memo;
+  for (const Case& c : cases) {
+    auto draw = [&](Painter& p) {
+      p.raster().setViewport(c.viewport);
+      p.raster().setState(c.state);
+      // Counter-clockwise on screen, with a colour per corner.
+      p.triangle(at(10, 10, 0.5f, 0xFFFF0000), at(30, 120, 0.5f, 0xFF00FF00), at(180, 20, 0.5f, 0xFF0000FF));
+    };
+    Canvas expected(kW, kH, core::PixelFormat::Xrgb8888, 16, kSentinel);
+    {
+      Painter direct(expected, nullptr);
+      draw(direct);
+    }
+    Canvas actual(kW, kH, core::PixelFormat::Xrgb8888, 16, kSentinel);
+    memo.beginPass();
+    Painter binned(actual, &bins, &memo);
+    draw(binned);
+    bins.finish();
+    EXPECT_TRUE(samePictures(actual, expected));
+  }
+}
 
 // Work kept for one target is drawn into it before the bins take another.
 TEST(TileBins, ChangeOfTargetDrawsTheFirstTargetsWork) {
@@ -219,7 +279,7 @@ TEST(TileBins, ChangeOfTargetDrawsTheFirstTargetsWork) {
   EXPECT_TRUE(samePictures(second, secondExpected));
 }
 
-// The second of two equal frames finds all the storage it needs: on one thread, where the
+// The third of three equal frames finds all the storage it needs: on one thread, where the
 // tiles are drawn by the caller too, and on four, where the caller bins and hands out tiles.
 TEST(TileBins, SteadyFramesAllocateNothing) {
   Canvas canvas(kW, kH);
@@ -227,9 +287,12 @@ TEST(TileBins, SteadyFramesAllocateNothing) {
   for (int threads : {1, 4}) {
     SCOPED_TRACE(threads);
     core::setWorkerThreads(threads);
+    raster::SetupMemo memo;
     int allocations = 0;
-    for (int frame = 0; frame < 2; ++frame) {
-      Painter p(canvas, &bins);
+    // Two passes fill the memo's two halves; the third finds their storage.
+    for (int frame = 0; frame < 3; ++frame) {
+      memo.beginPass();
+      Painter p(canvas, &bins, &memo);
       allocation_count::start();
       manyTinyTriangles(p);
       linesAndPoints(p);

@@ -1,0 +1,64 @@
+// Triangle set-ups kept from one pass to the next. A still scene hands the rasterizer the
+// same faces frame after frame; a face whose vertices and set-up state are the bytes of the
+// face at the same place in the last pass is binned from what that pass kept, without
+// clipping or setting it up again, so the pictures are the same as if it had been.
+//
+//   raster::SetupMemo memo;              // lives as long as the device
+//   memo.beginPass();                    // once per Render
+//   raster::Rasterizer r(&bins, &memo);
+//
+// Internal to the rasterizer and its device.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/raster/fill.h"
+
+namespace raster {
+
+// What a triangle's set-up reads besides its vertices.
+struct SetupKey {
+  int clipX0, clipY0, clipX1, clipY1;
+  int depthBits;
+  int colorMode;
+  int shade;
+  int cullBack;
+  int texelsU, texelsV;
+};
+
+class SetupMemo {
+ public:
+  struct Kept {
+    TriangleSetup setup;
+    int xBegin, xEnd;
+  };
+
+  // The faces kept so far become the ones looked up; the next face is the pass's first.
+  void beginPass();
+
+  // True with the set-ups of the face at this place in the last pass when its input was
+  // the same; they are kept again for the next pass. False when the face has to be set up
+  // anew: each of its triangles then goes to keep() before the next face comes.
+  bool replay(const Vertex& v0, const Vertex& v1, const Vertex& v2, const SetupKey& key,
+              std::span<const Kept>* kept);
+  void keep(const TriangleSetup& setup, int xBegin, int xEnd);
+
+ private:
+  struct Face {
+    Vertex corners[3];
+    SetupKey key;
+    std::uint32_t first, count;
+  };
+  struct Pass {
+    std::vector<Face> faces;
+    std::vector<Kept> setups;
+  };
+
+  Pass passes_[2];
+  int current_ = 0;  // the pass being kept; the other is looked up
+};
+
+}  // namespace raster
