@@ -1,5 +1,6 @@
 // Meshes: the frozen geometry of a mesh builder, in groups of equal appearance.
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <tuple>
 #include <utility>
@@ -10,7 +11,16 @@ namespace retained {
 // A deep copy: later changes to the builder do not reach the mesh. Each distinct
 // (position, normal) pair of the builder becomes one mesh vertex; a corner without a normal
 // takes its face's normal, so such faces shade flat.
-Mesh::Mesh(const MeshBuilder& builder) : RefCounted("IDirect3DRMMesh") {
+namespace {
+
+std::uint64_t nextMeshStamp() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
+
+}  // namespace
+
+Mesh::Mesh(const MeshBuilder& builder) : RefCounted("IDirect3DRMMesh"), stamp_(nextMeshStamp()) {
   const auto& positions = builder.positions();
   const auto& normals = builder.normals();
   const auto& uvs = builder.texCoords();
@@ -57,6 +67,11 @@ Mesh::Mesh(const MeshBuilder& builder) : RefCounted("IDirect3DRMMesh") {
       group.corners.push_back(it->second);
     }
   }
+}
+
+std::vector<MeshVertex>& Mesh::editVertices() {
+  stamp_ = nextMeshStamp();
+  return vertices_;
 }
 
 HRESULT Mesh::QueryInterface(REFIID riid, void** object) {

@@ -220,12 +220,16 @@ class Mesh final : public IDirect3DRMMesh, public core::RefCounted {
   HRESULT GetVertex(DWORD index, D3DVECTOR* position, D3DVECTOR* normal, D3DVALUE* u, D3DVALUE* v) override;
 
   const std::vector<MeshVertex>& vertices() const { return vertices_; }
-  std::vector<MeshVertex>& vertices() { return vertices_; }  // wraps rewrite the uv
+  // For a wrap rewriting the uv; the mesh takes a new stamp.
+  std::vector<MeshVertex>& editVertices();
+  // Unique for the run and renewed by each edit: the same stamp means the same mesh, untouched.
+  std::uint64_t stamp() const { return stamp_; }
   const std::vector<MeshGroup>& groups() const { return groups_; }
 
  private:
   std::vector<MeshVertex> vertices_;
   std::vector<MeshGroup> groups_;
+  std::uint64_t stamp_;
 };
 
 // The visual kinds we draw; null for anything else.
@@ -403,6 +407,10 @@ class Wrap final : public IDirect3DRMWrap, public core::RefCounted {
   Axes axes_;
   TexCoord offset_;
   TexCoord scale_;
+  // The mesh last written, by its stamp after the write, and the placement it was written
+  // with: a move callback applying the wrap to a still mesh each frame then costs nothing.
+  std::uint64_t writtenStamp_ = 0;
+  Matrix4 writtenPlacement_;
 };
 
 // ---- Shared between the files of this folder -----------------------------------------------

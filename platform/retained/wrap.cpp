@@ -1,6 +1,7 @@
 // Texture wraps: texture coordinates from a flat, cylindrical, spherical or chrome mapping
 // of each vertex, in the wrap's reference coordinates.
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "platform/retained/objects.h"
@@ -63,8 +64,12 @@ HRESULT Wrap::applyTo(IUnknown* object, const Matrix4& toReference) {
     return D3DRM_OK;
   }
   if (Mesh* mesh = asMesh(object)) {
-    for (MeshVertex& v : mesh->vertices())
+    if (mesh->stamp() == writtenStamp_ && std::memcmp(&toReference, &writtenPlacement_, sizeof toReference) == 0)
+      return D3DRM_OK;
+    for (MeshVertex& v : mesh->editVertices())
       v.uv = map(transformPoint(v.position, toReference), normalized(transformDirection(v.normal, toReference)));
+    writtenStamp_ = mesh->stamp();
+    writtenPlacement_ = toReference;
     return D3DRM_OK;
   }
   return D3DRMERR_BADOBJECT;

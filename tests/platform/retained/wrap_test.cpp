@@ -176,6 +176,8 @@ TEST_F(WrapTest, ChromeRelativeTurnsNormalsWithTheFrame) {
   for (IUnknown* x : std::initializer_list<IUnknown*>{older, wrap, mesh, b, plate, camera, scene}) x->Release();
 }
 
+// Applying a wrap again to a mesh nobody touched, from where it was, changes nothing; once
+// another wrap has written the mesh, the first writes its own coordinates again.
 TEST_F(WrapTest, MeshVerticesTakeTheWrapToo) {
   IDirect3DRMMeshBuilder3* b = nullptr;
   rm->CreateMeshBuilder(&b);
@@ -185,21 +187,29 @@ TEST_F(WrapTest, MeshVerticesTakeTheWrapToo) {
   IDirect3DRMMesh* mesh = nullptr;
   b->CreateMesh(&mesh);
   IDirect3DRMWrap* wrap = makeWrap({D3DRMWRAP_FLAT, {0, 0, 0}, {0, 0, 1}, {0, 1, 0}, 0, 0, 0.25f, 0.5f}, nullptr);
-  ASSERT_EQ(wrap->Apply(mesh), D3DRM_OK);
+  IDirect3DRMWrap* twice = makeWrap({D3DRMWRAP_FLAT, {0, 0, 0}, {0, 0, 1}, {0, 1, 0}, 0, 0, 2, 2}, nullptr);
   D3DVECTOR p;
   D3DVALUE u, uu, vv;
-  for (DWORD i = 0; i < 3; ++i) {
-    mesh->GetVertex(i, &p, nullptr, &uu, &vv);
-    EXPECT_NEAR(uu, p.x * 0.25f, 1e-6);  // x̂ = ŷ × ẑ = +x for up +y, direction +z
-    EXPECT_NEAR(vv, p.y * 0.5f, 1e-6);
-  }
+  auto expectScaled = [&](float su, float sv) {
+    for (DWORD i = 0; i < 3; ++i) {
+      mesh->GetVertex(i, &p, nullptr, &uu, &vv);
+      EXPECT_NEAR(uu, p.x * su, 1e-6) << "vertex " << i;  // x̂ = ŷ × ẑ = +x for up +y, direction +z
+      EXPECT_NEAR(vv, p.y * sv, 1e-6) << "vertex " << i;
+    }
+  };
+  ASSERT_EQ(wrap->Apply(mesh), D3DRM_OK);
+  expectScaled(0.25f, 0.5f);
+  for (IDirect3DRMWrap* w : {wrap, twice, wrap}) ASSERT_EQ(w->Apply(mesh), D3DRM_OK);
+  expectScaled(0.25f, 0.5f);
+  ASSERT_EQ(twice->Apply(mesh), D3DRM_OK);
+  expectScaled(2, 2);
   b->GetTextureCoordinates(2, &u, &vv);
   EXPECT_EQ(u, 0.0f);  // the builder was not touched
   EXPECT_EQ(wrap->Apply(nullptr), D3DRMERR_BADVALUE);
   IDirect3DRMWrap* bad = nullptr;
   EXPECT_EQ(rm->CreateWrap(D3DRMWRAP_FLAT, nullptr, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 1, &bad), D3DRMERR_BADVALUE);
   EXPECT_EQ(bad, nullptr);
-  for (IUnknown* x : std::initializer_list<IUnknown*>{wrap, mesh, b}) x->Release();
+  for (IUnknown* x : std::initializer_list<IUnknown*>{wrap, twice, mesh, b}) x->Release();
 }
 
 }  // namespace
