@@ -1,40 +1,54 @@
 #include "platform/raster/setup_memo.h"
 
 #include <cstring>
+#include <utility>
 
 namespace raster {
 
 void SetupMemo::beginPass() {
-  current_ ^= 1;
-  passes_[current_].faces.clear();
-  passes_[current_].setups.clear();
+  // A pass that ended early, with no new face, is the first faces of the last one.
+  if (!diverged_ && place_ < kept_.faces.size()) diverge(place_);
+  if (diverged_) std::swap(kept_, fresh_);
+  place_ = 0;
+  diverged_ = false;
+}
+
+void SetupMemo::diverge(std::size_t faces) {
+  fresh_.faces.assign(kept_.faces.begin(), kept_.faces.begin() + static_cast<std::ptrdiff_t>(faces));
+  const std::size_t setups = faces ? kept_.faces[faces - 1].first + kept_.faces[faces - 1].count : 0;
+  fresh_.setups.assign(kept_.setups.begin(), kept_.setups.begin() + static_cast<std::ptrdiff_t>(setups));
+  diverged_ = true;
 }
 
 bool SetupMemo::replay(const Vertex& v0, const Vertex& v1, const Vertex& v2, const SetupKey& key,
                        std::span<const Kept>* kept) {
-  Pass& now = passes_[current_];
-  const Pass& last = passes_[current_ ^ 1];
-  const std::size_t place = now.faces.size();
-  Face face{{v0, v1, v2}, key, static_cast<std::uint32_t>(now.setups.size()), 0};
+  const std::size_t place = place_++;
+  const Face face{{v0, v1, v2}, key, 0, 0};
   // Bytes, not values: a -0 or a NaN must not pass for another input.
-  const bool same = place < last.faces.size() &&
-                    std::memcmp(last.faces[place].corners, face.corners, sizeof face.corners) == 0 &&
-                    std::memcmp(&last.faces[place].key, &key, sizeof key) == 0;
-  if (same) {
-    const Face& before = last.faces[place];
-    now.setups.insert(now.setups.end(), last.setups.begin() + before.first,
-                      last.setups.begin() + before.first + before.count);
-    face.count = before.count;
-    *kept = {now.setups.data() + face.first, face.count};
+  const bool same = place < kept_.faces.size() &&
+                    std::memcmp(kept_.faces[place].corners, face.corners, sizeof face.corners) == 0 &&
+                    std::memcmp(&kept_.faces[place].key, &key, sizeof key) == 0;
+  if (same && !diverged_) {
+    const Face& before = kept_.faces[place];
+    *kept = {kept_.setups.data() + before.first, before.count};
+    return true;
   }
-  now.faces.push_back(face);
-  return same;
+  if (!diverged_) diverge(place);
+  fresh_.faces.push_back(face);
+  Face& now = fresh_.faces.back();
+  now.first = static_cast<std::uint32_t>(fresh_.setups.size());
+  if (!same) return false;
+  const Face& before = kept_.faces[place];
+  fresh_.setups.insert(fresh_.setups.end(), kept_.setups.begin() + before.first,
+                       kept_.setups.begin() + before.first + before.count);
+  now.count = before.count;
+  *kept = {fresh_.setups.data() + now.first, now.count};
+  return true;
 }
 
 void SetupMemo::keep(const TriangleSetup& setup, int xBegin, int xEnd) {
-  Pass& now = passes_[current_];
-  now.setups.push_back({setup, xBegin, xEnd});
-  ++now.faces.back().count;
+  fresh_.setups.push_back({setup, xBegin, xEnd});
+  ++fresh_.faces.back().count;
 }
 
 }  // namespace raster

@@ -36,12 +36,12 @@ class SetupMemo {
     int xBegin, xEnd;
   };
 
-  // The faces kept so far become the ones looked up; the next face is the pass's first.
+  // What the last pass set up becomes what this one looks up; the next face is its first.
   void beginPass();
 
   // True with the set-ups of the face at this place in the last pass when its input was
-  // the same; they are kept again for the next pass. False when the face has to be set up
-  // anew: each of its triangles then goes to keep() before the next face comes.
+  // the same. False when the face has to be set up anew: each of its triangles then goes
+  // to keep() before the next face comes.
   bool replay(const Vertex& v0, const Vertex& v1, const Vertex& v2, const SetupKey& key,
               std::span<const Kept>* kept);
   void keep(const TriangleSetup& setup, int xBegin, int xEnd);
@@ -57,8 +57,14 @@ class SetupMemo {
     std::vector<Kept> setups;
   };
 
-  Pass passes_[2];
-  int current_ = 0;  // the pass being kept; the other is looked up
+  // Starts `fresh_` with the first `faces` faces of `kept_`.
+  void diverge(std::size_t faces);
+
+  // While a pass repeats the last one, nothing is copied: the faces it has met are the
+  // first `place_` of `kept_`. From its first new face on, it is written into `fresh_`.
+  Pass kept_, fresh_;
+  std::size_t place_ = 0;
+  bool diverged_ = false;
 };
 
 }  // namespace raster
