@@ -21,6 +21,7 @@
 #include "platform/raster/raster.h"
 #include "platform/raster/setup_memo.h"
 #include "platform/raster/tiles.h"
+#include "platform/retained/lit_meshes.h"
 #include "platform/retained/objects.h"
 
 namespace retained {
@@ -76,6 +77,9 @@ class Device final : public IDirect3DRMDevice3,
   void keepUntilDrawn(Texture* texture);
   // The triangle set-ups of the last Render, for the next one to reuse.
   raster::SetupMemo& setupMemo() { return setupMemo_; }
+  // The meshes' lit corners of the last Render, and the view they were lit for.
+  LitMeshes& litMeshes() { return litMeshes_; }
+  std::vector<float>& viewKey() { return viewKey_; }
 
   static Device* from(IDirect3DRMDevice3* device);
 
@@ -92,6 +96,8 @@ class Device final : public IDirect3DRMDevice3,
   std::vector<std::uint8_t> privateDepth_;
   raster::TileBins bins_;
   raster::SetupMemo setupMemo_;
+  LitMeshes litMeshes_;
+  std::vector<float> viewKey_;  // storage for the next Render's view key
   std::vector<Ref<Texture>> sampled_;  // the textures the bins' primitives point into
 
   void finishDrawing() override;

@@ -4,6 +4,8 @@
 // after, depth-tested but not depth-written (in scene order, or back to front with sorted
 // transparency).
 #include <algorithm>
+#include <initializer_list>
+#include <iterator>
 #include <numeric>
 
 #include "platform/retained/device.h"
@@ -36,14 +38,23 @@ class SceneRenderer {
   SceneRenderer(Viewport& viewport, Device& device, Drawer& drawer)
       : viewport_(viewport), device_(device), view_(viewport.viewMatrix()), raster_(drawer) {
     lights_ = gatherLights(*viewport.camera()->root(), *viewport.camera(), device.GetRenderMode());
+    std::vector<float>& key = device.viewKey();
+    key.clear();
+    append(key, view_);
+    append(key, {float(viewport.x()), float(viewport.y()), float(viewport.width()), float(viewport.height()),
+                 viewport.field(), viewport.front(), viewport.back()});
+    append(key, lights_.ambient), append(key, lights_.cameraPosition), append(key, lights_.cameraForward);
+    append(key, {lights_.viewDependent ? 1.0f : 0.0f, device.ramp() ? 1.0f : 0.0f, float(device.GetShades())});
+    for (const LightSet::Directional& d : lights_.directional) append(key, d.toLight), append(key, d.color);
+    device.litMeshes().beginPass(key);
   }
 
   void visit(Frame& frame) {
     const Matrix4 world = frame.world();
     for (const Ref<IUnknown>& held : frame.visuals()) {
       IUnknown* visual = held.get();
-      if (Mesh* mesh = asMesh(visual)) {
-        drawGroups(mesh->vertices(), mesh->groups(), world);
+      if (const Mesh* mesh = asMesh(visual)) {
+        drawMesh(*mesh, world);
       } else if (MeshBuilder* builder = asMeshBuilder(visual)) {
         drawBuilder(*builder, world);
       }
@@ -72,6 +83,50 @@ class SceneRenderer {
     int state;
     float depth;  // mean W, which grows with camera depth
   };
+
+  static void append(std::vector<float>& key, std::initializer_list<float> values) {
+    key.insert(key.end(), values);
+  }
+  static void append(std::vector<float>& key, Vec3 v) { append(key, {v.x, v.y, v.z}); }
+  static void append(std::vector<float>& key, const Matrix4& m) {
+    for (const auto& row : m.m) key.insert(key.end(), std::begin(row), std::end(row));
+  }
+
+  SurfaceLook lookOf(const MeshGroup& group) const {
+    SurfaceLook look;
+    look.face = faceColor(group.color);
+    look.material = group.material.get();
+    look.lit = (group.quality & D3DRMLIGHT_MASK) == D3DRMLIGHT_ON;
+    look.textured = static_cast<bool>(group.texture);
+    look.ramp = device_.ramp();
+    look.shades = group.texture ? group.texture->shades() : device_.GetShades();
+    return look;
+  }
+
+  // A mesh whose corners the last Render lit from the same input takes them from there.
+  void drawMesh(const Mesh& mesh, const Matrix4& world) {
+    std::vector<float>& key = meshKey_;
+    key.clear();
+    append(key, world);
+    for (const MeshGroup& group : mesh.groups()) {
+      const SurfaceLook look = lookOf(group);
+      append(key, {look.face.r, look.face.g, look.face.b, look.face.a, float(look.shades)});
+      if (const Material* m = look.material) {
+        append(key, m->emissive()), append(key, m->specular()), append(key, m->ambient());
+        append(key, {m->power(), m->hasAmbient() ? 1.0f : 0.0f});
+      }
+    }
+    bool same = false;
+    LitMesh& lit = device_.litMeshes().next(mesh.stamp(), key, &same);
+    if (!same) {
+      std::size_t corners = 0;
+      for (const MeshGroup& group : mesh.groups()) corners += group.corners.size();
+      lit.corners.resize(corners);
+      transform(mesh.vertices(), world);
+    }
+    raster::Vertex* corners = lit.corners.data();
+    for (const MeshGroup& group : mesh.groups()) corners = drawGroup(mesh.vertices(), group, corners, same);
+  }
 
   const std::uint32_t* identity(int n) {
     while (static_cast<int>(identity_.size()) < n) identity_.push_back(static_cast<std::uint32_t>(identity_.size()));
@@ -106,11 +161,14 @@ class SceneRenderer {
       }
       groups.push_back(std::move(g));
     }
-    drawGroups(vertices, groups, world);
+    transform(vertices, world);
+    for (const MeshGroup& group : groups) {
+      face_.resize(group.corners.size());
+      drawGroup(vertices, group, face_.data(), false);
+    }
   }
 
-  void drawGroups(const std::vector<MeshVertex>& vertices, const std::vector<MeshGroup>& groups,
-                  const Matrix4& world) {
+  void transform(const std::vector<MeshVertex>& vertices, const Matrix4& world) {
     const std::size_t n = vertices.size();
     worldPoints_.resize(n);
     worldNormals_.resize(n);
@@ -121,21 +179,16 @@ class SceneRenderer {
       Vec4 c = viewport_.project(transformPoint(worldPoints_[i], view_));
       clip_[i] = {c.x, c.y, c.z, c.w, 1, 1, 1, 1, vertices[i].uv.u, vertices[i].uv.v};
     }
-    for (const MeshGroup& group : groups) drawGroup(vertices, group);
   }
 
-  void drawGroup(const std::vector<MeshVertex>& vertices, const MeshGroup& group) {
+  // Draws the group's faces from `corners`, one after the other, having lit them there
+  // first unless `lit`; returns where the next group's corners start.
+  raster::Vertex* drawGroup(const std::vector<MeshVertex>& vertices, const MeshGroup& group,
+                            raster::Vertex* corners, bool lit) {
     const D3DRMRENDERQUALITY q = group.quality;
     const bool flat = (q & D3DRMSHADE_MASK) == D3DRMSHADE_FLAT;
     const DWORD fill = q & D3DRMFILL_MASK;
-
-    SurfaceLook look;
-    look.face = faceColor(group.color);
-    look.material = group.material.get();
-    look.lit = (q & D3DRMLIGHT_MASK) == D3DRMLIGHT_ON;
-    look.textured = static_cast<bool>(group.texture);
-    look.ramp = device_.ramp();
-    look.shades = group.texture ? group.texture->shades() : device_.GetShades();
+    const SurfaceLook look = lookOf(group);
 
     raster::State state;
     state.shade = flat ? raster::Shade::Flat : raster::Shade::Gouraud;
@@ -161,45 +214,51 @@ class SceneRenderer {
     }
 
     // Gouraud colours once per vertex of the group.
-    if (!flat) {
+    if (!flat && !lit) {
       ++stamp_;
       if (litStamp_.size() < vertices.size()) litStamp_.resize(vertices.size(), 0), lit_.resize(vertices.size());
     }
     for (std::size_t k = 0; k < group.faceFirst.size(); ++k) {
-      const std::uint32_t* corners = group.corners.data() + group.faceFirst[k];
       const int count = static_cast<int>(group.faceCount[k]);
-      face_.resize(static_cast<std::size_t>(count));
-      Color faceLit;
-      if (flat) {
-        Vec3 normal{}, centre{};
-        const Vec3 p0 = worldPoints_[corners[0]];
-        for (int i = 0; i < count; ++i) centre = centre + worldPoints_[corners[i]];
-        for (int i = 1; i + 1 < count; ++i)
-          normal = normal + cross(worldPoints_[corners[i]] - p0, worldPoints_[corners[i + 1]] - p0);
-        faceLit = lightVertex(lights_, look, centre * (1.0f / static_cast<float>(count)), normalized(normal));
-      }
-      float depth = 0;
-      for (int i = 0; i < count; ++i) {
-        const std::uint32_t id = corners[i];
-        Color c = faceLit;
-        if (!flat) {
-          if (litStamp_[id] != stamp_) {
-            lit_[id] = lightVertex(lights_, look, worldPoints_[id], worldNormals_[id]);
-            litStamp_[id] = stamp_;
-          }
-          c = lit_[id];
-        }
-        raster::Vertex v = clip_[id];
-        v.r = c.r, v.g = c.g, v.b = c.b, v.a = c.a;
-        face_[static_cast<std::size_t>(i)] = v;
-        depth += v.w;
-      }
+      raster::Vertex* face = corners;
+      corners += count;
+      if (!lit) lightFace(group.corners.data() + group.faceFirst[k], count, flat, look, face);
       if (translucent) {
+        float depth = 0;
+        for (int i = 0; i < count; ++i) depth += face[i].w;
         deferred_.push_back({pool_.size(), count, stateIndex, depth / static_cast<float>(count)});
-        pool_.insert(pool_.end(), face_.begin(), face_.end());
+        pool_.insert(pool_.end(), face, face + count);
       } else {
-        raster_.drawPolygon(face_.data(), identity(count), count);
+        raster_.drawPolygon(face, identity(count), count);
       }
+    }
+    return corners;
+  }
+
+  // The projected corners `ids` of one face with their colours, into `face`.
+  void lightFace(const std::uint32_t* ids, int count, bool flat, const SurfaceLook& look, raster::Vertex* face) {
+    Color faceLit;
+    if (flat) {
+      Vec3 normal{}, centre{};
+      const Vec3 p0 = worldPoints_[ids[0]];
+      for (int i = 0; i < count; ++i) centre = centre + worldPoints_[ids[i]];
+      for (int i = 1; i + 1 < count; ++i)
+        normal = normal + cross(worldPoints_[ids[i]] - p0, worldPoints_[ids[i + 1]] - p0);
+      faceLit = lightVertex(lights_, look, centre * (1.0f / static_cast<float>(count)), normalized(normal));
+    }
+    for (int i = 0; i < count; ++i) {
+      const std::uint32_t id = ids[i];
+      Color c = faceLit;
+      if (!flat) {
+        if (litStamp_[id] != stamp_) {
+          lit_[id] = lightVertex(lights_, look, worldPoints_[id], worldNormals_[id]);
+          litStamp_[id] = stamp_;
+        }
+        c = lit_[id];
+      }
+      raster::Vertex v = clip_[id];
+      v.r = c.r, v.g = c.g, v.b = c.b, v.a = c.a;
+      face[i] = v;
     }
   }
 
@@ -216,6 +275,7 @@ class SceneRenderer {
   std::vector<raster::State> states_;
   std::vector<Deferred> deferred_;
   std::vector<std::uint32_t> identity_;
+  std::vector<float> meshKey_;
 };
 
 template <class Drawer>

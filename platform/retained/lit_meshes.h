@@ -1,0 +1,46 @@
+// The projected, lit corners of the meshes one Render drew, kept for the next. A mesh with
+// the same stamp, the same world matrix and the same materials, seen through the same view,
+// projection, lights and device settings, gets its corners from here instead of being
+// transformed and lit again: still scenes then hand the rasterizer the very same faces.
+//
+//   LitMeshes& kept = device.litMeshes();
+//   kept.beginPass(viewKey);                      // the view's bytes; once per Render
+//   bool same;
+//   LitMesh& lit = kept.next(mesh.stamp(), meshKey, &same);
+//   if (!same) ...fill lit.corners...
+//
+// Meshes are matched by their place in the Render's walk. Internal to the device.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/raster/raster.h"
+
+namespace retained {
+
+struct LitMesh {
+  std::uint64_t stamp = 0;
+  std::vector<float> key;
+  // Each face's corners, groups and faces in the mesh's order.
+  std::vector<raster::Vertex> corners;
+};
+
+class LitMeshes {
+ public:
+  // `viewKey` holds everything about the view that moves a corner or changes its light;
+  // it is swapped with the last pass's.
+  void beginPass(std::vector<float>& viewKey);
+  // The mesh at the walk's next place; `same` when its corners are those kept. Otherwise
+  // the entry takes the stamp and key, and the caller writes the corners.
+  LitMesh& next(std::uint64_t stamp, const std::vector<float>& key, bool* same);
+
+ private:
+  std::vector<float> viewKey_;
+  bool sameView_ = false;
+  std::vector<LitMesh> meshes_;
+  std::size_t place_ = 0;
+};
+
+}  // namespace retained
