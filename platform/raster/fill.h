@@ -64,10 +64,10 @@ constexpr Filter filterOf(ColorMode m) {
 }
 
 // A fill routine draws the covered pixels inside the context's clip rectangle, each the
-// same whatever that rectangle is. It works on blocks of up to 8 pixels that start at a
-// multiple of 8 and may write the cells of a block it touches back unchanged outside the
+// same whatever that rectangle is. It works on blocks of up to 16 pixels that start at a
+// multiple of 16 and may write the cells of a block it touches back unchanged outside the
 // rectangle: calls that run at the same time need clip rectangles that share no such block
-// (tiles whose edges are multiples of 8, say).
+// (tiles whose edges are multiples of 16, say).
 FillRoutine chooseFillRoutine(core::PixelFormat format, DepthKind depth, ColorMode mode, bool blend);
 
 // The routines of one target and depth format for the chosen instruction set, each pair

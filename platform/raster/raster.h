@@ -52,18 +52,16 @@ void clearDepth(const DepthBuffer& depth, const Rect& rect);
 class Texture {
  public:
   static constexpr int kMaxSide = 4096;
-  // A level keeps its texels in 4x4 blocks of one cache line each, rows of blocks top-down,
-  // so the four taps of a bilinear sample and the neighbours a span walks to next are
-  // mostly in the same line whichever way the texture runs across the screen.
+  // A level keeps its texels row by row, each row followed by a copy of its first texel
+  // and the last row by a copy of the first: the two texels of a bilinear row are side by
+  // side wherever they are, across the repeating edges too, and one load fetches both.
   struct Level {
-    const std::uint32_t* blockTexels;  // texel (x, y) at index(x, y)
+    const std::uint32_t* texels;  // texel (x, y) at index(x, y); x == width, y == height repeat 0
     int width;
     int height;
-    int blockRowTexels;  // from one row of blocks to the next: 16 per block of a row
-    int index(int x, int y) const {
-      return (y >> 2) * blockRowTexels + ((y & 3) << 2) + ((x >> 2) << 4) + (x & 3);
-    }
-    std::uint32_t at(int x, int y) const { return blockTexels[index(x, y)]; }
+    int stride;  // from one row to the next: width + 1
+    int index(int x, int y) const { return y * stride + x; }
+    std::uint32_t at(int x, int y) const { return texels[index(x, y)]; }
   };
 
   Texture(const std::uint32_t* argb, int width, int height);
@@ -83,10 +81,7 @@ class Texture {
 
  private:
   std::uint64_t serial_;
-  struct alignas(64) Block {
-    std::uint32_t texels[16];
-  };
-  std::vector<Block> storage_;
+  std::vector<std::uint32_t> storage_;
   std::vector<Level> levels_;
   std::vector<std::int32_t> levelOffsets_;
 };

@@ -47,10 +47,9 @@ inline std::uint32_t texelBilinear(const Texture::Level& l, float u, float v) {
   if (y0 < 0) y0 += l.height;
   x0 = std::min(x0, l.width - 1);
   y0 = std::min(y0, l.height - 1);
-  int x1 = x0 + 1 == l.width ? 0 : x0 + 1;
-  int y1 = y0 + 1 == l.height ? 0 : y0 + 1;
-  return lerpPacked(lerpPacked(l.at(x0, y0), l.at(x1, y0), wx),
-                    lerpPacked(l.at(x0, y1), l.at(x1, y1), wx), wy);
+  // Column width and row height repeat column and row 0.
+  return lerpPacked(lerpPacked(l.at(x0, y0), l.at(x0 + 1, y0), wx),
+                    lerpPacked(l.at(x0, y0 + 1), l.at(x0 + 1, y0 + 1), wx), wy);
 }
 
 inline Rgba sampleNearest(const Texture::Level& l, float u, float v) {

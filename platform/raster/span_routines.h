@@ -100,15 +100,15 @@ class RowWalk {
   int flatCount_ = 0;
 };
 
-// The 4x4 Bayer thresholds of each row as dither offsets, twice across, for the lanes of
-// a vector starting at a multiple of its width.
+// The 4x4 Bayer thresholds of each row as dither offsets, four times across, for the lanes
+// of a vector starting at a multiple of its width.
 struct DitherRows {
-  alignas(32) float offsets[4][8];
+  alignas(64) float offsets[4][16];
 };
 constexpr DitherRows kDitherRows = [] {
   DitherRows d{};
   for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 8; ++x) d.offsets[y][x] = (kBayer4[y][x & 3] + 0.5f) / 16.0f;
+    for (int x = 0; x < 16; ++x) d.offsets[y][x] = (kBayer4[y][x & 3] + 0.5f) / 16.0f;
   return d;
 }();
 
@@ -131,8 +131,9 @@ namespace {
 
 namespace hn = hwy::HWY_NAMESPACE;
 
-// At most 8 lanes: small triangles leave fewer of them idle, and the dither rows fit.
-using DF = hn::CappedTag<float, 8>;
+// Up to 16 lanes, a whole AVX-512 vector: against 8, it nearly halves the work per pixel
+// of large triangles and still pays on ~100-pixel ones. The dither rows fit.
+using DF = hn::CappedTag<float, 16>;
 using DI = hn::RebindToSigned<DF>;
 using DU = hn::RebindToUnsigned<DF>;
 using VF = hn::Vec<DF>;
@@ -168,12 +169,12 @@ struct Cells<2> {
 template <>
 struct Cells<3> {
   static VU load(const std::uint8_t* p) {
-    alignas(32) std::uint32_t cells[kMaxLanes];
+    alignas(64) std::uint32_t cells[kMaxLanes];
     for (int i = 0; i < kMaxLanes; ++i) cells[i] = Depth<DepthKind::D24>::load(p + 3 * i);
     return hn::Load(DU(), cells);
   }
   static void store(VU v, std::uint8_t* p) {
-    alignas(32) std::uint32_t cells[kMaxLanes];
+    alignas(64) std::uint32_t cells[kMaxLanes];
     hn::Store(v, DU(), cells);
     for (int i = 0; i < kMaxLanes; ++i) Depth<DepthKind::D24>::store(p + 3 * i, cells[i]);
   }
@@ -242,34 +243,60 @@ inline VU depthOf(VU cells) {
   else return cells;
 }
 
-// a + (b - a) * w / 256 on the four 8-bit channels, as lerpPacked(): red and blue, then
-// alpha and green, each pair in the 16-bit halves of a lane.
-inline VU lerpTexels(VU a, VU b, VU w) {
+// Texels with their four 8-bit channels spread over the 16-bit halves of two lanes:
+// 0x00RR00BB and 0x00AA00GG. Filtering mixes them in this form and packs nothing back.
+struct Texels {
+  VU rb, ag;
+};
+
+inline Texels spread(VU t) {
   const DU du;
   const VU low = hn::Set(du, 0x00FF00FFu);
+  return {hn::And(t, low), hn::And(hn::ShiftRight<8>(t), low)};
+}
+
+// A filter weight w in 1/256, 0..255, as mix() takes it.
+struct Weight {
+  VU w;
+  explicit Weight(VI weight) {
 #if HWY_TARGET == HWY_SCALAR
-  const VU wa = hn::Sub(hn::Set(du, 256u), w);
-  auto mix = [&](VU x, VU y) {
-    return hn::And(hn::ShiftRight<8>(hn::Add(hn::Mul(hn::And(x, low), wa), hn::Mul(hn::And(y, low), w))), low);
-  };
-  return hn::Or(mix(a, b), hn::ShiftLeft<8>(mix(hn::ShiftRight<8>(a), hn::ShiftRight<8>(b))));
+    w = hn::BitCast(DU(), weight);
 #else
-  // Each 16-bit product stays below 65536: 255 * 256.
-  const hn::Repartition<std::uint16_t, DU> d16;
-  const auto wb = hn::BitCast(d16, hn::Or(w, hn::ShiftLeft<16>(w)));
-  const auto wa = hn::Sub(hn::Set(d16, 256), wb);
-  auto mix = [&](VU x, VU y) {
-    return hn::BitCast(du, hn::ShiftRight<8>(hn::Add(hn::Mul(hn::BitCast(d16, hn::And(x, low)), wa),
-                                                     hn::Mul(hn::BitCast(d16, hn::And(y, low)), wb))));
+    // 2w in both 16-bit halves, for MulHigh on (b - a) * 128.
+    const VU one = hn::BitCast(DU(), weight);
+    w = hn::ShiftLeft<1>(hn::Or(one, hn::ShiftLeft<16>(one)));
+#endif
+  }
+};
+
+// a + (b - a) * w / 256 on every channel, as lerpPacked(): that is
+// (a * (256 - w) + b * w) >> 8 = a + floor((b - a) * w / 256), exactly.
+inline Texels mix(const Texels& a, const Texels& b, const Weight& weight) {
+  const DU du;
+#if HWY_TARGET == HWY_SCALAR
+  const VU low = hn::Set(du, 0x00FF00FFu);
+  const VU wa = hn::Sub(hn::Set(du, 256u), weight.w);
+  auto channels = [&](VU x, VU y) {
+    return hn::And(hn::ShiftRight<8>(hn::Add(hn::Mul(x, wa), hn::Mul(y, weight.w))), low);
   };
-  return hn::Or(mix(a, b), hn::ShiftLeft<8>(mix(hn::ShiftRight<8>(a), hn::ShiftRight<8>(b))));
+  return {channels(a.rb, b.rb), channels(a.ag, b.ag)};
+#else
+  // |b - a| * 128 <= 32640 and 2w <= 510: the product's high half is floor((b - a) * w / 256).
+  const hn::Repartition<std::int16_t, DU> d16;
+  const auto w = hn::BitCast(d16, weight.w);
+  auto channels = [&](VU x, VU y) {
+    const auto x16 = hn::BitCast(d16, x);
+    const auto step = hn::MulHigh(hn::ShiftLeft<7>(hn::Sub(hn::BitCast(d16, y), x16)), w);
+    return hn::BitCast(du, hn::Add(x16, step));
+  };
+  return {channels(a.rb, b.rb), channels(a.ag, b.ag)};
 #endif
 }
 
 // One mip level per lane: its texels' offset from level 0's and its size, each level half
 // the one above (rounded down, at least 1) as the texture makes them.
 struct LevelLanes {
-  VI offset, width, height, blockRowTexels;
+  VI offset, width, height, stride;
 };
 
 inline LevelLanes levelLanes(const Texture& t, VI level) {
@@ -277,54 +304,68 @@ inline LevelLanes levelLanes(const Texture& t, VI level) {
   const VI one = hn::Set(di, 1);
   const VI width = hn::Max(hn::Set(di, t.width()) >> level, one);
   const VI height = hn::Max(hn::Set(di, t.height()) >> level, one);
-  return {hn::GatherIndex(di, t.levelOffsets(), level), width, height,
-          hn::ShiftLeft<4>(hn::ShiftRight<2>(hn::Add(width, hn::Set(di, 3))))};
+  return {hn::GatherIndex(di, t.levelOffsets(), level), width, height, hn::Add(width, one)};
 }
 
-// Index of texel (x, y) in a level's 4x4 blocks, as Texture::Level::index().
-inline VI texelIndex(const LevelLanes& l, VI x, VI y) {
-  const VI three = hn::Set(DI(), 3);
-  const VI row = hn::Add(hn::Mul(hn::ShiftRight<2>(y), l.blockRowTexels), hn::ShiftLeft<2>(hn::And(y, three)));
-  const VI column = hn::Add(hn::ShiftLeft<4>(hn::ShiftRight<2>(x)), hn::And(x, three));
-  return hn::Add(l.offset, hn::Add(row, column));
+// Index of texel (x, y) counted from level 0's texels, as Texture::Level::index().
+inline VI texelIndex(const LevelLanes& l, VI x, VI y) { return hn::Add(l.offset, hn::Add(hn::Mul(y, l.stride), x)); }
+
+// The texels at `index` and the one after it: a bilinear row, its right texel in the
+// repeated column at the right edge.
+struct TexelPairs {
+  VU left, right;
+};
+HWY_INLINE TexelPairs texelPairs(const std::uint32_t* texels, VI index) {
+  const DU du;
+#if HWY_TARGET == HWY_SCALAR
+  return {hn::GatherIndex(du, texels, index), hn::GatherIndex(du, texels, hn::Add(index, hn::Set(DI(), 1)))};
+#else
+  // One 64-bit load per lane, half the lanes a gather: lanes alternate left and right.
+  const hn::Half<DI> dh;
+  const hn::Rebind<std::int64_t, decltype(dh)> d64;
+  const hn::Repartition<std::uint64_t, DU> du64;
+  const VI bytes = hn::ShiftLeft<2>(index);
+  const auto* base = reinterpret_cast<const std::uint64_t*>(texels);
+  const VU low = hn::BitCast(du, hn::GatherOffset(du64, base, hn::PromoteTo(d64, hn::LowerHalf(dh, bytes))));
+  const VU high = hn::BitCast(du, hn::GatherOffset(du64, base, hn::PromoteTo(d64, hn::UpperHalf(dh, bytes))));
+  return {hn::ConcatEven(du, high, low), hn::ConcatOdd(du, high, low)};
+#endif
 }
 
 // Taps take coordinates already reduced to [0, 1]; whatever a lane holds, its index stays
 // inside its level. As texelNearest().
-HWY_INLINE VU texelNearest(const std::uint32_t* texels, const LevelLanes& l, VF u, VF v) {
+HWY_INLINE Texels texelNearest(const std::uint32_t* texels, const LevelLanes& l, VF u, VF v) {
   const DF df;
   const DI di;
   auto texel = [&](VF t, VI size) {
     const VI i = hn::ConvertTo(di, hn::Mul(t, hn::ConvertTo(df, size)));
     return hn::Min(hn::Max(i, hn::Zero(di)), hn::Sub(size, hn::Set(di, 1)));
   };
-  return hn::GatherIndex(DU(), texels, texelIndex(l, texel(u, l.width), texel(v, l.height)));
+  return spread(hn::GatherIndex(DU(), texels, texelIndex(l, texel(u, l.width), texel(v, l.height))));
 }
 
 // Bilinear taps centred on texel centres, weights in 1/256, repeat at the borders, as
 // texelBilinear().
-HWY_INLINE VU texelBilinear(const std::uint32_t* texels, const LevelLanes& l, VF u, VF v) {
+HWY_INLINE Texels texelBilinear(const std::uint32_t* texels, const LevelLanes& l, VF u, VF v) {
   const DF df;
   const DI di;
-  const DU du;
-  struct Taps {
-    VI first, second, weight;
+  struct Tap {
+    VI first, weight;
   };
-  auto taps = [&](VF t, VI size) {
+  auto tap = [&](VF t, VI size) {
     const VI fixed = hn::Sub(hn::ConvertTo(di, hn::Mul(t, hn::ConvertTo(df, hn::ShiftLeft<8>(size)))),
                              hn::Set(di, 128));
     const VI last = hn::Sub(size, hn::Set(di, 1));
-    VI first = hn::ShiftRight<8>(fixed);
-    first = hn::Min(hn::IfThenElse(hn::Lt(first, hn::Zero(di)), last, first), last);
-    const VI second = hn::IfThenZeroElse(hn::Eq(first, last), hn::Add(first, hn::Set(di, 1)));
-    return Taps{first, second, hn::And(fixed, hn::Set(di, 255))};
+    const VI first = hn::ShiftRight<8>(fixed);
+    return Tap{hn::Min(hn::IfThenElse(hn::Lt(first, hn::Zero(di)), last, first), last),
+               hn::And(fixed, hn::Set(di, 255))};
   };
-  const Taps x = taps(u, l.width), y = taps(v, l.height);
-  auto at = [&](VI tx, VI ty) { return hn::GatherIndex(du, texels, texelIndex(l, tx, ty)); };
-  const VU wx = hn::BitCast(du, x.weight);
-  const VU top = lerpTexels(at(x.first, y.first), at(x.second, y.first), wx);
-  const VU bottom = lerpTexels(at(x.first, y.second), at(x.second, y.second), wx);
-  return lerpTexels(top, bottom, hn::BitCast(du, y.weight));
+  const Tap x = tap(u, l.width), y = tap(v, l.height);
+  const VI index = texelIndex(l, x.first, y.first);
+  const TexelPairs top = texelPairs(texels, index), bottom = texelPairs(texels, hn::Add(index, l.stride));
+  const Weight wx(x.weight);
+  return mix(mix(spread(top.left), spread(top.right), wx), mix(spread(bottom.left), spread(bottom.right), wx),
+             Weight(y.weight));
 }
 
 // log2 of positive floats: exact at powers of two, piecewise linear between them (within
@@ -364,12 +405,12 @@ struct Derivatives {
 // The filters by their level choice: level 0; the nearest level (lod + 0.5); the two
 // levels around lod, mixed by its fraction in 1/256.
 template <Filter F>
-inline VU sampleTexture(const Texture& t, VF lod, VF anyU, VF anyV) {
+inline Texels sampleTexture(const Texture& t, VF lod, VF anyU, VF anyV) {
   constexpr bool kBilinear = F == Filter::Linear || F == Filter::MipLinear || F == Filter::LinearMipLinear;
   const DF df;
   const DI di;
   const VF u = hn::Sub(anyU, hn::Floor(anyU)), v = hn::Sub(anyV, hn::Floor(anyV));
-  const std::uint32_t* texels = t.level(0).blockTexels;
+  const std::uint32_t* texels = t.level(0).texels;
   auto tap = [&](const LevelLanes& l) {
     if constexpr (kBilinear) return texelBilinear(texels, l, u, v);
     else return texelNearest(texels, l, u, v);
@@ -386,21 +427,22 @@ inline VU sampleTexture(const Texture& t, VF lod, VF anyU, VF anyV) {
     const VI level = hn::Min(hn::Max(whole, hn::Zero(di)), last);
     const VI weight = hn::IfThenZeroElse(
         single, hn::ConvertTo(di, hn::Mul(hn::Sub(lod, hn::ConvertTo(df, whole)), hn::Set(df, 256.0f))));
-    const VU first = tap(levelLanes(t, level));
+    const Texels first = tap(levelLanes(t, level));
     // A weight of 0 gives the first level exactly: the second is only fetched when needed.
     if (hn::AllTrue(di, hn::Eq(weight, hn::Zero(di)))) return first;
-    return lerpTexels(first, tap(levelLanes(t, hn::Min(hn::Add(level, hn::Set(di, 1)), last))),
-                      hn::BitCast(DU(), weight));
+    return mix(first, tap(levelLanes(t, hn::Min(hn::Add(level, hn::Set(di, 1)), last))), Weight(weight));
   }
 }
 
-inline Color modulate(const Color& c, VU texel) {
+inline Color modulate(const Color& c, const Texels& texel) {
   const DF df;
-  const Color t = VectorPixels<core::PixelFormat::Xrgb8888>::unpack(texel);
-  const VF alpha = hn::ConvertTo(df, hn::BitCast(DI(), hn::ShiftRight<24>(texel)));
+  const VU low = hn::Set(DU(), 0xFFFFu);
+  auto channel = [&](VU v) { return hn::ConvertTo(df, hn::BitCast(DI(), v)); };
   const VF k = hn::Set(df, 1.0f / 255.0f);
-  return {hn::Mul(hn::Mul(c.r, t.r), k), hn::Mul(hn::Mul(c.g, t.g), k), hn::Mul(hn::Mul(c.b, t.b), k),
-          hn::Mul(hn::Mul(c.a, alpha), k)};
+  return {hn::Mul(hn::Mul(c.r, channel(hn::ShiftRight<16>(texel.rb))), k),
+          hn::Mul(hn::Mul(c.g, channel(hn::And(texel.ag, low))), k),
+          hn::Mul(hn::Mul(c.b, channel(hn::And(texel.rb, low))), k),
+          hn::Mul(hn::Mul(c.a, channel(hn::ShiftRight<16>(texel.ag))), k)};
 }
 
 // dst = src * a + dst * (1 - a), as blendOver().
@@ -439,8 +481,8 @@ struct RowDepth {
       return hn::BitCast(DU(), hn::ConvertTo(DI(), hn::Add(z, hn::Set(df, 0.5f))));
     } else {
       const double depthMax = maxDepth(D == DepthKind::D32 ? 32 : 24);
-      alignas(32) std::int32_t xs[kMaxLanes];
-      alignas(32) std::uint32_t values[kMaxLanes];
+      alignas(64) std::int32_t xs[kMaxLanes];
+      alignas(64) std::uint32_t values[kMaxLanes];
       hn::Store(x, DI(), xs);
       for (int i = 0; i < static_cast<int>(hn::Lanes(df)); ++i) {
         double z = at + dx * (static_cast<double>(xs[i]) + 0.5 - refX);
@@ -480,8 +522,8 @@ void fillTriangleWith(const FillContext& ctx, const TriangleSetup& s) {
   // Lanes outside the span keep the cells they had. A block that runs past the target's
   // right edge is shaded in a copy, so no byte beyond a row is read or written.
   const int width = std::min(ctx.color.width, D == DepthKind::None ? ctx.color.width : ctx.depth.width);
-  alignas(32) std::uint8_t colorCopy[kMaxLanes * 4];
-  alignas(32) std::uint8_t depthCopy[kMaxLanes * 4];
+  alignas(64) std::uint8_t colorCopy[kMaxLanes * 4];
+  alignas(64) std::uint8_t depthCopy[kMaxLanes * 4];
 
   RowWalk rows(ctx, s);
   int y, x0, x1;
@@ -536,7 +578,7 @@ void fillTriangleWith(const FillContext& ctx, const TriangleSetup& s) {
             c = modulate(c, sampleTexture<kFilter>(*texture, lod, tu, tv));
           }
         }
-        const VF offset = dither ? hn::Load(df, ditherRow + (xb & 7)) : half;
+        const VF offset = dither ? hn::Load(df, ditherRow + (xb & 15)) : half;
         const VU old = ColorCells::load(color);
         if constexpr (Blend) c = blendOver(c, Px::unpack(old));
         ColorCells::store(hn::IfThenElse(hn::RebindMask(du, pass), Px::pack(c, offset), old), color);

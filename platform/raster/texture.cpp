@@ -1,5 +1,5 @@
 // Textures: the picture and its mip chain, each level half the previous one (rounded
-// down, at least 1), made by a 2x2 box filter, every level in 4x4 blocks.
+// down, at least 1), made by a 2x2 box filter, every level with its repeated edges.
 #include <algorithm>
 #include <atomic>
 #include <cassert>
@@ -49,8 +49,14 @@ std::vector<std::uint32_t> shrink(const std::uint32_t* argb, int fromWidth, int 
   return out;
 }
 
-std::size_t blocksOf(int width, int height) {
-  return static_cast<std::size_t>((width + 3) / 4) * static_cast<std::size_t>((height + 3) / 4);
+// A level's cells: its texels, the first column again after each row, the first row again.
+std::size_t cellsOf(int width, int height) {
+  return static_cast<std::size_t>(width + 1) * static_cast<std::size_t>(height + 1);
+}
+
+void repeatEdges(std::uint32_t* texels, const Texture::Level& l) {
+  for (int y = 0; y < l.height; ++y) texels[l.index(l.width, y)] = texels[l.index(0, y)];
+  for (int x = 0; x <= l.width; ++x) texels[l.index(x, l.height)] = texels[l.index(x, 0)];
 }
 
 }  // namespace
@@ -69,21 +75,22 @@ Texture::Texture(const std::uint32_t* argb, int width, int height) : serial_(nex
   std::size_t total = 0;
   for (int w = width, h = height;; w = std::max(1, w / 2), h = std::max(1, h / 2)) {
     sizes.emplace_back(w, h);
-    total += blocksOf(w, h);
+    total += cellsOf(w, h);
     if (w == 1 && h == 1) break;
   }
   storage_.resize(total);
   std::vector<std::uint32_t*> writable;  // the levels' texels, as this constructor fills them
   std::size_t offset = 0;
   for (auto [w, h] : sizes) {
-    writable.push_back(storage_[offset].texels);
-    levels_.push_back({writable.back(), w, h, 16 * ((w + 3) / 4)});
-    levelOffsets_.push_back(static_cast<std::int32_t>(16 * offset));
-    offset += blocksOf(w, h);
+    writable.push_back(storage_.data() + offset);
+    levels_.push_back({writable.back(), w, h, w + 1});
+    levelOffsets_.push_back(static_cast<std::int32_t>(offset));
+    offset += cellsOf(w, h);
   }
 
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) writable[0][levels_[0].index(x, y)] = argb[y * width + x];
+  repeatEdges(writable[0], levels_[0]);
   for (std::size_t i = 1; i < levels_.size(); ++i) {
     const Level& src = levels_[i - 1];
     const Level& dst = levels_[i];
@@ -95,6 +102,7 @@ Texture::Texture(const std::uint32_t* argb, int width, int height) : serial_(nex
             average4(src.at(x0, y0), src.at(x1, y0), src.at(x0, y1), src.at(x1, y1));
       }
     }
+    repeatEdges(writable[i], dst);
   }
 }
 

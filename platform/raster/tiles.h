@@ -23,10 +23,10 @@ namespace raster {
 
 class TileBins {
  public:
-  // A multiple of 8 both ways, so the fill routines' pixel blocks never straddle tiles; the
+  // A multiple of 16 both ways, so the fill routines' pixel blocks never straddle tiles; the
   // present's blocks, so that a tile is drawn and shown on one core.
   static constexpr int kTileSize = core::kPictureBlock;
-  static_assert(kTileSize % 8 == 0);
+  static_assert(kTileSize % 16 == 0);
 
   TileBins() = default;
   TileBins(const TileBins&) = delete;

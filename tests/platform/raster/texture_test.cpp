@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "tests/platform/raster/canvas.h"
 
@@ -42,9 +43,10 @@ TEST(MipChain, HalvesDownToOneTexelWithBoxFilter) {
   EXPECT_EQ(t.level(1).at(0, 0), 0x70404040u);
 }
 
-// Every texel reads back from where it was put, at sizes whose 4x4 blocks are partly empty
-// and at the widest side; the cells of a level are distinct, inside its own storage, and
-// the level offsets say where each level starts.
+// Every texel reads back from where it was put, at odd sizes, one texel wide and at the
+// widest side; the cells of a level are distinct and inside its own storage, the level
+// offsets say where each level starts, and the cell after each row and the row after the
+// last repeat the first column and row.
 TEST(Layout, TexelsReadBackAtAnySize) {
   struct Size {
     int w, h;
@@ -58,15 +60,17 @@ TEST(Layout, TexelsReadBackAtAnySize) {
         ASSERT_EQ(t.level(0).at(x, y), texels[std::size_t(y * c.w + x)]) << c.w << "x" << c.h << " at " << x << ", " << y;
     for (int i = 0; i < t.levelCount(); ++i) {
       const raster::Texture::Level& l = t.level(i);
-      EXPECT_EQ(l.blockTexels, t.level(0).blockTexels + t.levelOffsets()[i]) << c.w << "x" << c.h << " level " << i;
+      const std::string where = std::to_string(c.w) + "x" + std::to_string(c.h) + " level " + std::to_string(i);
+      EXPECT_EQ(l.texels, t.level(0).texels + t.levelOffsets()[i]) << where;
       const int room = i + 1 < t.levelCount() ? t.levelOffsets()[i + 1] - t.levelOffsets()[i] : 1 << 30;
       std::vector<bool> used(std::size_t(std::min(room, 1 << 20)), false);
-      for (int y = 0; y < l.height; ++y)
-        for (int x = 0; x < l.width; ++x) {
+      for (int y = 0; y <= l.height; ++y)
+        for (int x = 0; x <= l.width; ++x) {
           const int cell = l.index(x, y);
-          ASSERT_TRUE(cell >= 0 && cell < room) << c.w << "x" << c.h << " level " << i << " at " << x << ", " << y;
-          ASSERT_FALSE(used[std::size_t(cell)]) << c.w << "x" << c.h << " level " << i << " at " << x << ", " << y;
+          ASSERT_TRUE(cell >= 0 && cell < room) << where << " at " << x << ", " << y;
+          ASSERT_FALSE(used[std::size_t(cell)]) << where << " at " << x << ", " << y;
           used[std::size_t(cell)] = true;
+          ASSERT_EQ(l.at(x, y), l.at(x % l.width, y % l.height)) << where << " at " << x << ", " << y;
         }
     }
   }
