@@ -71,6 +71,20 @@ void convert565(std::uint32_t* out, const std::uint8_t* row, size_t count, const
   for (; i < count; ++i) out[i] = t.high[row[2 * i + 1]] | t.low[row[2 * i]];
 }
 
+std::uint32_t load888(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16); }
+
+// Each pixel but the last by one four-byte load whose top byte, the next pixel's, is masked
+// off; the last would read past the row.
+void convert888(std::uint32_t* out, const std::uint8_t* row, size_t count) {
+  if (count == 0) return;
+  for (size_t i = 0; i + 1 < count; ++i) {
+    std::uint32_t v;
+    std::memcpy(&v, row + 3 * i, 4);
+    out[i] = v & 0xFFFFFFu;
+  }
+  out[count - 1] = load888(row + 3 * (count - 1));
+}
+
 }  // namespace
 
 int displayCount() {
@@ -182,9 +196,10 @@ bool presentToWindow(HWND window, const core::PixelBuffer& source, const RECT* s
         }
         break;
       case core::PixelFormat::Rgb888:
-        for (size_t i = 0; i < count; ++i) {
-          const std::uint8_t* p = row + (sameWidth ? first + i : static_cast<size_t>(columnOf[i])) * 3;
-          out[i] = p[0] | (p[1] << 8) | (p[2] << 16);
+        if (sameWidth) {
+          convert888(out, row + first * 3, count);
+        } else {
+          for (size_t i = 0; i < count; ++i) out[i] = load888(row + static_cast<size_t>(columnOf[i]) * 3);
         }
         break;
     }

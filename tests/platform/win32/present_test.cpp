@@ -44,6 +44,22 @@ TEST_F(PresentTest, EveryFormatConvertsExactly) {
   }
 }
 
+// Rows packed without padding, the last pixel ending the memory: a 24-bit row read four
+// bytes at a time must stop short of its end (the address sanitizer run sees an over-read),
+// and no pixel may take a byte of its neighbour.
+TEST_F(PresentTest, PackedRgb888RowsConvertExactlyToTheirLastPixel) {
+  constexpr int kW = 67, kH = 5;
+  HWND w = shown(WS_POPUP, kW, kH);
+  std::vector<std::uint8_t> bytes(static_cast<size_t>(kW) * kH * 3);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 37 + 11);
+  const core::PixelBuffer packed{bytes.data(), kW, kH, kW * 3, PixelFormat::Rgb888};
+  ASSERT_TRUE(win32::presentToWindow(w, packed, nullptr, RECT{0, 0, kW, kH}));
+  auto p = platform::testing::clientPicture(w);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) ASSERT_EQ(p.at(x, y), core::readPixel(packed, x, y)) << x << ", " << y;
+  DestroyWindow(w);
+}
+
 TEST_F(PresentTest, Rgb565ExpandsByBitReplication) {
   HWND w = shown(WS_POPUP, 2, 1);
   Surface s(2, 1, PixelFormat::Rgb565);
