@@ -94,8 +94,13 @@ void TileBins::addTriangle(std::uint32_t state, const TriangleSetup& setup, int 
   const auto index = static_cast<std::uint32_t>(triangles_.size());
   assert(index <= kIndexMask);
   triangles_.push_back({state, setup});
-  for (int ty = bounds.y0 / kTileSize; ty <= (bounds.y1 - 1) / kTileSize; ++ty) {
-    for (int tx = bounds.x0 / kTileSize; tx <= (bounds.x1 - 1) / kTileSize; ++tx) {
+  const int tx0 = bounds.x0 / kTileSize, tx1 = (bounds.x1 - 1) / kTileSize;
+  const int ty0 = bounds.y0 / kTileSize, ty1 = (bounds.y1 - 1) / kTileSize;
+  // Inside one tile the edge tests could only leave out a triangle that covers no pixel
+  // centre, which draws nothing there anyway.
+  if (tx0 == tx1 && ty0 == ty1) return add(ty0 * tilesAcross_ + tx0, kTriangle, index);
+  for (int ty = ty0; ty <= ty1; ++ty) {
+    for (int tx = tx0; tx <= tx1; ++tx) {
       const Box tile = intersect(
           bounds, {tx * kTileSize, ty * kTileSize, (tx + 1) * kTileSize, (ty + 1) * kTileSize});
       // A tile wholly outside one edge has nothing of the triangle.

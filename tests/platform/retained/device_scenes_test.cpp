@@ -74,8 +74,9 @@ TEST_P(AnyThreads, DrawTheSamePicture) {
     camera->SetPosition(scene.get(), 0.0f, 0.0f, -58.0f);
     camera->SetOrientation(scene.get(), 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
   }
-  draw();  // the one Move: the chrome plate's wrap follows the camera from here on
-  std::vector<std::uint32_t> reference;
+  // The one Move: the chrome plate's wrap follows the camera from here on. The device sets
+  // this first frame up from nothing; the ones after take what it kept.
+  std::vector<std::uint32_t> reference = rastertest::pixelsOf(draw());
   for (int threads : {1, 2, 5, 16}) {
     SCOPED_TRACE(threads);
     core::setWorkerThreads(threads);
@@ -84,13 +85,10 @@ TEST_P(AnyThreads, DrawTheSamePicture) {
     ASSERT_EQ(device->Update(), D3DRM_OK);
     const std::vector<std::uint32_t> picture = rastertest::pixelsOf(look());
     if (threads == 1) {
-      reference = picture;
       const auto background = std::count(picture.begin(), picture.end(), picture.back());
       ASSERT_GT(static_cast<long>(picture.size()) - background, 200) << "the scene is in the picture";
-    } else {
-      EXPECT_TRUE(picture == reference)
-          << "see " << rastertest::saveForLook(std::string("threads-") + c.name, look());
     }
+    EXPECT_TRUE(picture == reference) << "see " << rastertest::saveForLook(std::string("threads-") + c.name, look());
   }
 }
 
