@@ -1,8 +1,8 @@
 // The worker pool: threads of our own, each with a fixed share of every pass.
 //
 // A pass cuts [0, count) into one run of neighbouring indices per thread, the same runs for
-// the same count every time, so a tile of the picture is cleared, drawn and presented on one
-// core frame after frame; each thread then takes what is left of the others' runs. Between
+// the same count every time, so a tile of the picture is cleared and drawn on one core frame
+// after frame; each thread then takes what is left of the others' runs. Between
 // passes the workers spin a little before they sleep: at thousands of frames a second the
 // next pass comes sooner than a thread wakes up.
 //

@@ -5,9 +5,9 @@
 //                                                   // thread of the pool, the caller's included
 //
 // Index i of a count is first offered to the same thread at every call with that count,
-// neighbouring indices together: passes that cut the same memory into the same pieces
-// (a picture in kPictureBlock squares, numbered row by row) find each piece in the cache of
-// the core that worked on it last. A thread done with its own indices takes the others'.
+// neighbouring indices together: passes that cut the same memory into the same pieces (a
+// frame's tiles) find each piece in the cache of the core that worked on it last. A thread
+// done with its own indices takes the others'.
 //
 // The pool has as many threads as the machine offers, the caller's included;
 // LUMIVEX_THREADS=n asks for n (1: no worker threads, everything on the caller). One caller
@@ -17,10 +17,6 @@
 #include <type_traits>
 
 namespace core {
-
-// The side of the square pieces passes over a picture share out, so that a piece stays on
-// one core from the drawing to the present.
-constexpr int kPictureBlock = 64;
 
 int workerThreads();
 // For tests and benchmarks: a pool of n threads from now on (n < 1: the machine's count).

@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/core/workers.h"
 #include "platform/raster/primitives.h"
 #include "platform/raster/raster.h"
 
@@ -23,9 +22,8 @@ namespace raster {
 
 class TileBins {
  public:
-  // A multiple of 16 both ways, so the fill routines' pixel blocks never straddle tiles; the
-  // present's blocks, so that a tile is drawn and shown on one core.
-  static constexpr int kTileSize = core::kPictureBlock;
+  // A multiple of 16 both ways, so the fill routines' pixel blocks never straddle tiles.
+  static constexpr int kTileSize = 64;
   static_assert(kTileSize % 16 == 0);
 
   TileBins() = default;

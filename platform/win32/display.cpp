@@ -204,28 +204,20 @@ bool presentToWindow(HWND window, const core::PixelBuffer& source, const RECT* s
         break;
     }
   };
-  // The destination in the squares the drawing shares out, counted from its corner: an
-  // unstretched picture's square is converted by the thread that drew that tile, from its
-  // cache.
-  constexpr int kBlock = core::kPictureBlock;
-  const int blocksAcross = (dw + kBlock - 1) / kBlock, blocksDown = (dh + kBlock - 1) / kBlock;
-  core::parallelFor(blocksAcross * blocksDown, [&](int block) {
-    const int xa = std::max(x0, dst.left + block % blocksAcross * kBlock);
-    const int xb = std::min(x1, dst.left + (block % blocksAcross + 1) * kBlock);
-    const int ya = std::max(y0, dst.top + block / blocksAcross * kBlock);
-    const int yb = std::min(y1, dst.top + (block / blocksAcross + 1) * kBlock);
-    if (xa >= xb || ya >= yb) return;
-    const size_t bytes = static_cast<size_t>(xb - xa) * 4;
+  // Bands of whole rows on all workers: long runs of each row stream faster than the
+  // drawing's tiles would, even from the cache of the core that drew them.
+  constexpr int kBandRows = 32;
+  const size_t bytes = static_cast<size_t>(x1 - x0) * 4;
+  core::parallelFor((y1 - y0 + kBandRows - 1) / kBandRows, [&](int band) {
+    const int first = y0 + band * kBandRows, last = std::min(y1, first + kBandRows);
     int previousRow = -1;
-    for (int y = ya; y < yb; ++y) {
-      std::uint32_t* out = top->store.data() + static_cast<size_t>(y) * top->storeWidth + xa;
+    for (int y = first; y < last; ++y) {
+      std::uint32_t* out = top->store.data() + static_cast<size_t>(y) * top->storeWidth + x0;
       const int sy = sourceRow(y);
       if (sy == previousRow) std::memcpy(out, out - top->storeWidth, bytes);  // a stretched row repeats the one above
-      else convert(out, source.pixels + static_cast<std::ptrdiff_t>(sy) * source.pitch, xa, xb);
+      else convert(out, source.pixels + static_cast<std::ptrdiff_t>(sy) * source.pitch, x0, x1);
       previousRow = sy;
-      if (direct.pixels)
-        std::memcpy(direct.pixels + static_cast<std::ptrdiff_t>(y) * direct.pitch + static_cast<std::ptrdiff_t>(xa) * 4,
-                    out, bytes);
+      if (direct.pixels) std::memcpy(direct.pixels + static_cast<std::ptrdiff_t>(y) * direct.pitch, out, bytes);
     }
   });
   if (direct.pixels) {
