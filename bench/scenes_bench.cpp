@@ -11,7 +11,10 @@
 // Per case, one after the other: the memory floor at the case's size, then two
 // measurements on the same context:
 //   loop   the message loop as the program runs it: one PeekMessage pass, then RenderFrame;
-//          frames per second, and their share of the floor.
+//          frames per second, and their share of the floor. The scenes stand still, so
+//          with a still camera a frame can be drawn from what the last one kept;
+//   turning the same with the camera turning by one pixel of mouse motion every frame, to
+//          and fro across eight pixels, so no frame looks like the one before it;
 //   split  the calls RenderFrame makes, made here in its order with a clock around each,
 //          so the frame's time divides into move (scene tick), clear, render (Render,
 //          ForceUpdate, device Update), text (the FPS overlay) and present (the Blt, or
@@ -190,12 +193,16 @@ class CaseWindow {
   bool ready_ = false;
 };
 
-double loopFps(double seconds) {
+enum class Camera { Still, Turning };
+
+double loopFps(double seconds, Camera camera = Camera::Still) {
   long frames = 0;
   Clock::time_point start = Clock::now();
   do {
     for (int i = 0; i < 10; ++i) {
       pumpOneMessage();
+      // What a mouse moving one pixel a frame leaves for the frame's input step.
+      if (camera == Camera::Turning) InputState.mouseDeltaX = (frames + i) / 8 % 2 == 0 ? 1 : -1;
       RenderFrame();
     }
     frames += 10;
@@ -220,9 +227,9 @@ constexpr int kSizes[][2] = {{640, 480}, {1024, 768}, {1920, 1080}};
 
 // Every case on the pool's current threads: fps beside the floor, and the split.
 int caseTable(const Options& o, int onlyCase) {
-  std::printf("%-9s %-9s %7s %-7s %9s %9s %6s | %7s %7s %7s %7s %7s %8s | split fps\n", "scene", "size",
-              "threads", "vector", "loop fps", "floor fps", "share", "move", "clear", "render", "text", "present",
-              "ms/frame");
+  std::printf("%-9s %-9s %7s %-7s %9s %9s %6s %9s %6s | %7s %7s %7s %7s %7s %8s | split fps\n", "scene",
+              "size", "threads", "vector", "loop fps", "floor fps", "share", "turning", "share", "move", "clear",
+              "render", "text", "present", "ms/frame");
   int failures = 0;
   for (int c = 0; c < kCaseCount; ++c) {
     if (onlyCase >= 0 && c != onlyCase) continue;
@@ -235,11 +242,13 @@ int caseTable(const Options& o, int onlyCase) {
         continue;
       }
       const double fps = loopFps(o.seconds);
+      const double turning = loopFps(o.seconds, Camera::Turning);
       const Split split = meanSplit(o.seconds);
-      std::printf("%-9s %4dx%-4d %7d %-7s %9.1f %9.1f %5.0f%% | %7.3f %7.3f %7.3f %7.3f %7.3f %8.3f | %.1f\n",
-                  kSceneNames[c], size[0], size[1], core::workerThreads(), raster::vectorTarget(), fps, floor,
-                  100.0 * fps / floor, split.move, split.clear, split.render, split.text, split.present, split.total(),
-                  1000.0 / split.total());
+      std::printf(
+          "%-9s %4dx%-4d %7d %-7s %9.1f %9.1f %5.0f%% %9.1f %5.0f%% | %7.3f %7.3f %7.3f %7.3f %7.3f %8.3f | %.1f\n",
+          kSceneNames[c], size[0], size[1], core::workerThreads(), raster::vectorTarget(), fps, floor,
+          100.0 * fps / floor, turning, 100.0 * turning / floor, split.move, split.clear, split.render, split.text,
+          split.present, split.total(), 1000.0 / split.total());
       std::fflush(stdout);
     }
   }
