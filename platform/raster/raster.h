@@ -139,12 +139,21 @@ void useSimd(Simd simd);
 const char* vectorTarget();
 
 struct TriangleSetup;
-struct SetupKey;
 class TileBins;
 enum class ColorMode : std::uint8_t;  // fill.h
 class SetupMemo;
 using FillRoutine = void (*)(const FillContext&, const TriangleSetup&);
 using PlotRoutine = void (*)(const FillContext&, int x, int y, std::uint32_t depth, Rgba color);
+
+// What a triangle's set-up reads besides its vertices.
+struct SetupKey {
+  int clipX0, clipY0, clipX1, clipY1;
+  int depthBits;
+  int colorMode;
+  int shade;
+  int cullBack;
+  int texelsU, texelsV;
+};
 
 class Rasterizer {
  public:
@@ -172,7 +181,7 @@ class Rasterizer {
   void chooseRoutines();
   void fillTriangle(const Vertex& v0, const Vertex& v1, const Vertex& v2);
   void setUpTriangle(const Vertex& v0, const Vertex& v1, const Vertex& v2);
-  SetupKey setupKey() const;
+  void refreshSetupKey();
   // The current state among the bins' states, added on first use after a change.
   std::uint32_t binnedState();
 
@@ -184,6 +193,7 @@ class Rasterizer {
   PlotRoutine plot_ = nullptr;
   TileBins* bins_;
   SetupMemo* memo_;
+  SetupKey setupKey_{};  // refreshed with the state and the viewport
   std::uint32_t binnedState_ = 0;
   bool binnedStateKnown_ = false;
 };

@@ -134,6 +134,7 @@ void Rasterizer::setViewport(const Rect& viewport) {
   context_.clipX1 = std::clamp(viewport.x + viewport.width, context_.clipX0, right);
   context_.clipY1 = std::clamp(viewport.y + viewport.height, context_.clipY0, bottom);
   binnedStateKnown_ = false;
+  refreshSetupKey();
 }
 
 void Rasterizer::setState(const State& state) {
@@ -155,6 +156,7 @@ void Rasterizer::chooseRoutines() {
   fill_ = chooseFillRoutine(context_.color.format, depth, colorMode_, state_.blend);
   plot_ = choosePlotRoutine(context_.color.format, depth, state_.blend);
   binnedStateKnown_ = false;
+  refreshSetupKey();
 }
 
 std::uint32_t Rasterizer::binnedState() {
@@ -188,23 +190,23 @@ void Rasterizer::drawTriangles(const Vertex* vertices, const std::uint32_t* indi
   for (int i = 0; i < triangleCount; ++i) drawPolygon(vertices, indices + 3 * i, 3);
 }
 
-SetupKey Rasterizer::setupKey() const {
+void Rasterizer::refreshSetupKey() {
   const Texture* t = state_.texture;
-  return {context_.clipX0,
-          context_.clipY0,
-          context_.clipX1,
-          context_.clipY1,
-          context_.depth.bitDepth,
-          static_cast<int>(colorMode_),
-          static_cast<int>(state_.shade),
-          state_.cullBack ? 1 : 0,
-          t ? t->width() : 0,
-          t ? t->height() : 0};
+  setupKey_ = {context_.clipX0,
+               context_.clipY0,
+               context_.clipX1,
+               context_.clipY1,
+               context_.depth.bitDepth,
+               static_cast<int>(colorMode_),
+               static_cast<int>(state_.shade),
+               state_.cullBack ? 1 : 0,
+               t ? t->width() : 0,
+               t ? t->height() : 0};
 }
 
 void Rasterizer::fillTriangle(const Vertex& v0, const Vertex& v1, const Vertex& v2) {
   std::span<const SetupMemo::Kept> kept;
-  if (memo_ && memo_->replay(v0, v1, v2, setupKey(), &kept)) {
+  if (memo_ && memo_->replay(v0, v1, v2, setupKey_, &kept)) {
     for (const SetupMemo::Kept& k : kept) bins_->addTriangle(binnedState(), k.setup, k.xBegin, k.xEnd);
     return;
   }

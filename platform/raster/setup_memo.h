@@ -19,16 +19,6 @@
 
 namespace raster {
 
-// What a triangle's set-up reads besides its vertices.
-struct SetupKey {
-  int clipX0, clipY0, clipX1, clipY1;
-  int depthBits;
-  int colorMode;
-  int shade;
-  int cullBack;
-  int texelsU, texelsV;
-};
-
 class SetupMemo {
  public:
   struct Kept {
