@@ -169,6 +169,9 @@ class Rasterizer {
   void setViewport(const Rect& viewport);
   void setState(const State& state);
   const State& state() const { return state_; }
+  // While set, the faces drawn are known to differ from the last pass's (they moved): the
+  // memo is neither searched nor filled for them.
+  void setFacesNew(bool facesNew) { facesNew_ = facesNew; }
 
   // One face, drawn by the fill mode: its vertices, its own edges, or a fan (v0, vi, vi+1).
   void drawPolygon(const Vertex* vertices, const std::uint32_t* indices, int count);
@@ -180,7 +183,7 @@ class Rasterizer {
  private:
   void chooseRoutines();
   void fillTriangle(const Vertex& v0, const Vertex& v1, const Vertex& v2);
-  void setUpTriangle(const Vertex& v0, const Vertex& v1, const Vertex& v2);
+  void setUpTriangle(const Vertex& v0, const Vertex& v1, const Vertex& v2, bool keep);
   void refreshSetupKey();
   // The current state among the bins' states, added on first use after a change.
   std::uint32_t binnedState();
@@ -194,6 +197,7 @@ class Rasterizer {
   TileBins* bins_;
   SetupMemo* memo_;
   SetupKey setupKey_{};  // refreshed with the state and the viewport
+  bool facesNew_ = false;
   std::uint32_t binnedState_ = 0;
   bool binnedStateKnown_ = false;
 };

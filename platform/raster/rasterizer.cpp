@@ -205,15 +205,20 @@ void Rasterizer::refreshSetupKey() {
 }
 
 void Rasterizer::fillTriangle(const Vertex& v0, const Vertex& v1, const Vertex& v2) {
+  if (memo_ && facesNew_) {
+    memo_->skip();
+    return setUpTriangle(v0, v1, v2, false);
+  }
   std::span<const SetupMemo::Kept> kept;
   if (memo_ && memo_->replay(v0, v1, v2, setupKey_, &kept)) {
     for (const SetupMemo::Kept& k : kept) bins_->addTriangle(binnedState(), k.setup, k.xBegin, k.xEnd);
     return;
   }
-  setUpTriangle(v0, v1, v2);
+  setUpTriangle(v0, v1, v2, memo_ != nullptr);
 }
 
-void Rasterizer::setUpTriangle(const Vertex& v0, const Vertex& v1, const Vertex& v2) {
+// `keep`: the memo has the face's place open for its set-ups.
+void Rasterizer::setUpTriangle(const Vertex& v0, const Vertex& v1, const Vertex& v2, bool keep) {
   if (context_.clipX0 >= context_.clipX1 || context_.clipY0 >= context_.clipY1) return;
   const ClipBounds bounds{float(context_.clipX0), float(context_.clipY0), float(context_.clipX1),
                           float(context_.clipY1)};
@@ -322,7 +327,7 @@ void Rasterizer::setUpTriangle(const Vertex& v0, const Vertex& v1, const Vertex&
     const int xBegin = std::max(static_cast<int>(-floorDiv(kSubpixelHalf - minX, kSubpixelOne)), context_.clipX0);
     const int xEnd = std::min(static_cast<int>(floorDiv(maxX - kSubpixelHalf, kSubpixelOne) + 1), context_.clipX1);
     bins_->addTriangle(binnedState(), s, xBegin, xEnd);
-    if (memo_) memo_->keep(s, xBegin, xEnd);
+    if (keep) memo_->keep(s, xBegin, xEnd);
   }
 }
 

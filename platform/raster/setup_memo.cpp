@@ -23,9 +23,9 @@ void SetupMemo::diverge(std::size_t faces) {
 bool SetupMemo::replay(const Vertex& v0, const Vertex& v1, const Vertex& v2, const SetupKey& key,
                        std::span<const Kept>* kept) {
   const std::size_t place = place_++;
-  const Face face{{v0, v1, v2}, key, 0, 0};
+  const Face face{{v0, v1, v2}, key, 0, 0, false};
   // Bytes, not values: a -0 or a NaN must not pass for another input.
-  const bool same = place < kept_.faces.size() &&
+  const bool same = place < kept_.faces.size() && !kept_.faces[place].skipped &&
                     std::memcmp(kept_.faces[place].corners, face.corners, sizeof face.corners) == 0 &&
                     std::memcmp(&kept_.faces[place].key, &key, sizeof key) == 0;
   if (same && !diverged_) {
@@ -44,6 +44,15 @@ bool SetupMemo::replay(const Vertex& v0, const Vertex& v1, const Vertex& v2, con
   now.count = before.count;
   *kept = {fresh_.setups.data() + now.first, now.count};
   return true;
+}
+
+void SetupMemo::skip() {
+  const std::size_t place = place_++;
+  if (!diverged_) diverge(place);
+  Face& face = fresh_.faces.emplace_back();
+  face.first = static_cast<std::uint32_t>(fresh_.setups.size());
+  face.count = 0;
+  face.skipped = true;
 }
 
 void SetupMemo::keep(const TriangleSetup& setup, int xBegin, int xEnd) {

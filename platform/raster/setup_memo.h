@@ -35,12 +35,16 @@ class SetupMemo {
   bool replay(const Vertex& v0, const Vertex& v1, const Vertex& v2, const SetupKey& key,
               std::span<const Kept>* kept);
   void keep(const TriangleSetup& setup, int xBegin, int xEnd);
+  // A face the caller knows to be new, set up without looking or keeping: what moves every
+  // frame costs no compare and no copy. The next pass sets up its place anew.
+  void skip();
 
  private:
   struct Face {
     Vertex corners[3];
     SetupKey key;
     std::uint32_t first, count;
+    bool skipped;  // matches nothing
   };
   struct Pass {
     std::vector<Face> faces;

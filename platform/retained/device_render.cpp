@@ -72,8 +72,10 @@ class SceneRenderer {
     for (std::size_t i : order) {
       const Deferred& d = deferred_[i];
       if (d.state != current) raster_.setState(states_[static_cast<std::size_t>(d.state)]), current = d.state;
+      markFacesNew(d.facesNew);
       raster_.drawPolygon(pool_.data() + d.first, identity(d.count), d.count);
     }
+    markFacesNew(false);
   }
 
  private:
@@ -82,7 +84,13 @@ class SceneRenderer {
     int count;
     int state;
     float depth;  // mean W, which grows with camera depth
+    bool facesNew;
   };
+
+  // Faces lit anew here differ from the last Render's: the rasterizer need not look for them.
+  void markFacesNew(bool facesNew) {
+    if constexpr (requires { raster_.setFacesNew(facesNew); }) raster_.setFacesNew(facesNew);
+  }
 
   static void append(std::vector<float>& key, std::initializer_list<float> values) {
     key.insert(key.end(), values);
@@ -125,7 +133,7 @@ class SceneRenderer {
       transform(mesh.vertices(), world);
     }
     raster::Vertex* corners = lit.corners.data();
-    for (const MeshGroup& group : mesh.groups()) corners = drawGroup(mesh.vertices(), group, corners, same);
+    for (const MeshGroup& group : mesh.groups()) corners = drawGroup(mesh.vertices(), group, corners, same, !same);
   }
 
   const std::uint32_t* identity(int n) {
@@ -164,7 +172,7 @@ class SceneRenderer {
     transform(vertices, world);
     for (const MeshGroup& group : groups) {
       face_.resize(group.corners.size());
-      drawGroup(vertices, group, face_.data(), false);
+      drawGroup(vertices, group, face_.data(), false, false);
     }
   }
 
@@ -182,9 +190,10 @@ class SceneRenderer {
   }
 
   // Draws the group's faces from `corners`, one after the other, having lit them there
-  // first unless `lit`; returns where the next group's corners start.
+  // first unless `lit`; returns where the next group's corners start. `facesNew`: they
+  // cannot be the last Render's.
   raster::Vertex* drawGroup(const std::vector<MeshVertex>& vertices, const MeshGroup& group,
-                            raster::Vertex* corners, bool lit) {
+                            raster::Vertex* corners, bool lit, bool facesNew) {
     const D3DRMRENDERQUALITY q = group.quality;
     const bool flat = (q & D3DRMSHADE_MASK) == D3DRMSHADE_FLAT;
     const DWORD fill = q & D3DRMFILL_MASK;
@@ -218,6 +227,7 @@ class SceneRenderer {
       ++stamp_;
       if (litStamp_.size() < vertices.size()) litStamp_.resize(vertices.size(), 0), lit_.resize(vertices.size());
     }
+    if (!translucent) markFacesNew(facesNew);
     for (std::size_t k = 0; k < group.faceFirst.size(); ++k) {
       const int count = static_cast<int>(group.faceCount[k]);
       raster::Vertex* face = corners;
@@ -226,12 +236,13 @@ class SceneRenderer {
       if (translucent) {
         float depth = 0;
         for (int i = 0; i < count; ++i) depth += face[i].w;
-        deferred_.push_back({pool_.size(), count, stateIndex, depth / static_cast<float>(count)});
+        deferred_.push_back({pool_.size(), count, stateIndex, depth / static_cast<float>(count), facesNew});
         pool_.insert(pool_.end(), face, face + count);
       } else {
         raster_.drawPolygon(face, identity(count), count);
       }
     }
+    markFacesNew(false);
     return corners;
   }
 

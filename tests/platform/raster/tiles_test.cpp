@@ -199,13 +199,21 @@ TEST_P(TiledDrawing, GivesThePictureOfDrawingAtOnce) {
 }
 
 // Passes that repeat a frame bin the set-ups kept from the last one; a pass that draws
-// another frame in between sets everything up anew and is not confused by what was kept.
+// another frame in between, or draws its faces as new, sets everything up anew and is not
+// confused by what was kept.
 TEST_P(TiledDrawing, KeptSetUpsGiveThePictureOfSettingUpAgain) {
   const Frame& other = GetParam().draw == acrossTileBorders ? kFrames[3] : kFrames[0];
   raster::TileBins bins;
   raster::SetupMemo memo;
   core::setWorkerThreads(3);
-  for (const Frame* frame : {&GetParam(), &GetParam(), &other, &GetParam(), &GetParam()}) {
+  struct Pass {
+    const Frame* frame;
+    bool facesNew;  // drawn as moved: the memo neither looked at nor filled
+  };
+  const Pass passes[] = {{&GetParam(), false}, {&GetParam(), false}, {&other, true},       {&GetParam(), false},
+                         {&GetParam(), false}, {&GetParam(), true},  {&GetParam(), false}, {&GetParam(), false}};
+  for (const Pass& pass : passes) {
+    const Frame* frame = pass.frame;
     SCOPED_TRACE(frame->name);
     Canvas expected(kW, kH, core::PixelFormat::Xrgb8888, 16, kSentinel);
     {
@@ -215,6 +223,7 @@ TEST_P(TiledDrawing, KeptSetUpsGiveThePictureOfSettingUpAgain) {
     Canvas actual(kW, kH, core::PixelFormat::Xrgb8888, 16, kSentinel);
     memo.beginPass();
     Painter binned(actual, &bins, &memo);
+    binned.raster().setFacesNew(pass.facesNew);
     frame->draw(binned);
     bins.finish();
     EXPECT_TRUE(samePictures(actual, expected));
