@@ -411,7 +411,8 @@ inline Texels sampleTexture(const Texture& t, VF lod, VF anyU, VF anyV) {
   const DI di;
   const VF u = hn::Sub(anyU, hn::Floor(anyU)), v = hn::Sub(anyV, hn::Floor(anyV));
   const std::uint32_t* texels = t.level(0).texels;
-  auto tap = [&](const LevelLanes& l) {
+  // Inlined at every optimisation level: a call would pass its vectors through memory.
+  auto tap = [&](const LevelLanes& l) __attribute__((always_inline)) {
     if constexpr (kBilinear) return texelBilinear(texels, l, u, v);
     else return texelNearest(texels, l, u, v);
   };
