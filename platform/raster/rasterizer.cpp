@@ -78,19 +78,30 @@ inline bool usesBilinear(Filter f) {
 
 inline float clamp01(float c) { return std::clamp(c, 0.0f, 1.0f); }
 
+// Where v lands on the screen: all that culling needs.
+void placeOnScreen(const Vertex& v, ScreenVertex& s) {
+  s.q = 1.0f / v.w;
+  s.x = v.x * s.q;
+  s.y = v.y * s.q;
+}
+
+// The rest of v's screen vertex, `s` placed already.
+void shadeOnScreen(const Vertex& v, double depthMax, ScreenVertex& s) {
+  const float q = s.q;
+  s.depth = std::clamp(static_cast<double>(v.z) / static_cast<double>(v.w), 0.0, 1.0) * depthMax;
+  s.rq = clamp01(v.r) * 255.0f * q;
+  s.gq = clamp01(v.g) * 255.0f * q;
+  s.bq = clamp01(v.b) * 255.0f * q;
+  s.aq = clamp01(v.a) * 255.0f * q;
+  s.uq = v.u * q;
+  s.vq = v.v * q;
+}
+
 ScreenVertex toScreen(const Vertex& v, double depthMax) {
-  float q = 1.0f / v.w;
-  double depth = std::clamp(static_cast<double>(v.z) / static_cast<double>(v.w), 0.0, 1.0) * depthMax;
-  return {v.x * q,
-          v.y * q,
-          depth,
-          q,
-          clamp01(v.r) * 255.0f * q,
-          clamp01(v.g) * 255.0f * q,
-          clamp01(v.b) * 255.0f * q,
-          clamp01(v.a) * 255.0f * q,
-          v.u * q,
-          v.v * q};
+  ScreenVertex s;
+  placeOnScreen(v, s);
+  shadeOnScreen(v, depthMax, s);
+  return s;
 }
 
 // Screen positions are kept well inside the range where 64-bit edge products are exact.
@@ -238,7 +249,7 @@ void Rasterizer::setUpTriangle(const Vertex& v0, const Vertex& v1, const Vertex&
   std::int64_t fx[kMaxClipped], fy[kMaxClipped];
   for (int i = 0; i < count; ++i) {
     if (!(poly[i].w > 0)) return;  // only a degenerate polygon through the eye gets here
-    sv[i] = toScreen(poly[i], depthMax);
+    placeOnScreen(poly[i], sv[i]);
     fx[i] = toSubpixel(sv[i].x);
     fy[i] = toSubpixel(sv[i].y);
   }
@@ -251,6 +262,7 @@ void Rasterizer::setUpTriangle(const Vertex& v0, const Vertex& v1, const Vertex&
   }
   if (total == 0 || (total < 0 && state_.cullBack)) return;
   const bool flip = total < 0;
+  for (int i = 0; i < count; ++i) shadeOnScreen(poly[i], depthMax, sv[i]);
 
   const Rgba flat{clamp01(v0.r) * 255.0f, clamp01(v0.g) * 255.0f, clamp01(v0.b) * 255.0f,
                   clamp01(v0.a) * 255.0f};
