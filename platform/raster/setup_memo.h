@@ -40,14 +40,20 @@ class SetupMemo {
   void skip();
 
  private:
-  struct Face {
+  // What a looked-up face was set up from. A skipped face has none, so skipping one
+  // writes a few words.
+  struct Input {
     Vertex corners[3];
     SetupKey key;
-    std::uint32_t first, count;
-    bool skipped;  // matches nothing
+  };
+  struct Face {
+    std::uint32_t first, count;  // its set-ups
+    std::uint32_t inputsEnd;     // inputs of this face and the ones before it
+    bool skipped;                // matches nothing
   };
   struct Pass {
     std::vector<Face> faces;
+    std::vector<Input> inputs;
     std::vector<Kept> setups;
   };
 
