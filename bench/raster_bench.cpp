@@ -3,8 +3,8 @@
 // into XRGB and 565 targets.
 //
 //   raster_bench --benchmark_filter=Floor   Mpixel/s of clearing colour and depth: the memory floor
-//   raster_bench --benchmark_filter=Fill    Mpixel/s on two screen-covering triangles
-//   raster_bench --benchmark_filter=Mesh    triangles/s on a grid of ~100-pixel triangles
+//   raster_bench --benchmark_filter=^fill   Mpixel/s on two screen-covering triangles
+//   raster_bench --benchmark_filter=^mesh   triangles/s on a grid of ~100-pixel triangles
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
