@@ -3,8 +3,9 @@
 // A pass cuts [0, count) into one run of neighbouring indices per thread, the same runs for
 // the same count every time, so a tile of the picture is cleared and drawn on one core frame
 // after frame; each thread then takes what is left of the others' runs. Between
-// passes the workers spin a little before they sleep: at thousands of frames a second the
-// next pass comes sooner than a thread wakes up.
+// passes the workers spin before they sleep, as long as the pauses between recent passes
+// were, when those were short: at thousands of frames a second the next pass comes sooner
+// than a sleeping thread wakes up, while at sixty frames a second nobody spins for long.
 //
 // The caller publishes a pass by a generation count, odd while it writes the pass down;
 // workers count themselves in before they read it, so the caller rewrites it only when none
@@ -29,8 +30,13 @@ namespace core {
 namespace {
 
 constexpr int kMostThreads = 256;
-// How long an idle worker keeps looking for the next pass before it sleeps.
-constexpr auto kSpinTime = std::chrono::microseconds(100);
+using Clock = std::chrono::steady_clock;
+// How long an idle worker keeps looking for the next pass before it sleeps: at least
+// kLeastSpin, and half as long again as the longest of the last kPausesKept pauses between
+// passes that were no longer than kLongestSpunPause.
+constexpr auto kLeastSpin = std::chrono::microseconds(100);
+constexpr auto kLongestSpunPause = std::chrono::microseconds(1500);
+constexpr int kPausesKept = 16;
 
 int machineThreads() {
   cpu_set_t set;
@@ -91,6 +97,7 @@ class Pool {
     std::unique_lock<std::mutex> lock(caller_, std::try_to_lock);
     if (!lock.owns_lock()) return alone();
     insidePass = true;
+    const Clock::time_point passStart = Clock::now();
     openPass([&] {
       body_ = body;
       context_ = context;
@@ -106,12 +113,24 @@ class Pool {
       else std::this_thread::yield();
     }
     insidePass = false;
+    notePause(passStart);
+    lastPassEnd_ = Clock::now();
   }
 
  private:
   // The indices a thread is offered first: [first(slot), first(slot + 1)).
   int first(int slot, int count) const {
     return static_cast<int>(static_cast<std::int64_t>(slot) * count / threads_);
+  }
+
+  // Keeps the pause before the pass that starts at `start` and sets the workers' spin time.
+  void notePause(Clock::time_point start) {
+    pauses_[nextPause_] = start - lastPassEnd_;
+    nextPause_ = (nextPause_ + 1) % kPausesKept;
+    Clock::duration longest = kLeastSpin;
+    for (const Clock::duration p : pauses_)
+      if (p <= kLongestSpunPause) longest = std::max(longest, p + p / 2);
+    spinTime_.store(longest.count(), std::memory_order_relaxed);
   }
 
   // Closes the current pass, waits until no worker is inside it, writes the next one
@@ -145,16 +164,17 @@ class Pool {
 
   // An open generation other than `seen`.
   std::uint32_t awaitPass(std::uint32_t seen) {
-    auto start = std::chrono::steady_clock::now();
+    auto start = Clock::now();
     for (int spins = 0;; ++spins) {
       const std::uint32_t g = generation_.load(std::memory_order_acquire);
       if ((g & 1) == 0 && g != seen) return g;
       relax();
-      if ((spins & 63) != 63 || std::chrono::steady_clock::now() - start < kSpinTime) continue;
+      if ((spins & 63) != 63) continue;
+      if (Clock::now() - start < Clock::duration(spinTime_.load(std::memory_order_relaxed))) continue;
       sleepers_.fetch_add(1);
       generation_.wait(g);
       sleepers_.fetch_sub(1);
-      start = std::chrono::steady_clock::now();
+      start = Clock::now();
     }
   }
 
@@ -204,6 +224,11 @@ class Pool {
   void (*body_)(void*, int) = nullptr;
   void* context_ = nullptr;
   bool stopping_ = false;
+  // The caller's: when its last pass ended, and the pauses before the last passes.
+  Clock::time_point lastPassEnd_ = Clock::now();
+  Clock::duration pauses_[kPausesKept] = {};
+  int nextPause_ = 0;
+  alignas(64) std::atomic<Clock::rep> spinTime_{Clock::duration(kLeastSpin).count()};
   alignas(64) std::atomic<std::uint32_t> generation_{0};
   alignas(64) std::atomic<int> inside_{0};
   alignas(64) std::atomic<int> remaining_{0};
