@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <limits>
 
 #include "platform/core/workers.h"
@@ -30,6 +31,38 @@ std::int64_t edgeMaximum(const Edge& e, int firstRow, const Box& box) {
   const std::int64_t column = e.a > 0 ? box.x1 - 1 : box.x0;
   const std::int64_t row = e.cStep > 0 ? box.y1 - 1 : box.y0;
   return e.a * (column * kSubpixelOne + kSubpixelHalf) + e.c + e.cStep * (row - firstRow);
+}
+
+// A tile that starts with a clear of all of it, colour or depth, is drawn in this thread's
+// copy, which stays in the core's own cache, and copied out once at the end: the target's
+// memory is written once a frame instead of read for ownership, cleared and drawn over.
+struct TileCopy {
+  static constexpr int kMaxCellBytes = 4;
+  alignas(64) std::uint8_t color[TileBins::kTileSize * TileBins::kTileSize * kMaxCellBytes];
+  alignas(64) std::uint8_t depth[TileBins::kTileSize * TileBins::kTileSize * kMaxCellBytes];
+};
+thread_local TileCopy tileCopy;
+
+// Where pixel (x, y) of a view on `cells` lands when `cells` holds only the box, rows
+// kTileSize cells apart: the routines address base + y * pitch + x * cell bytes, so only the
+// base moves.
+std::uint8_t* tileBase(std::uint8_t* cells, const Box& box, int cellBytes, int* pitch) {
+  *pitch = TileBins::kTileSize * cellBytes;
+  return cells - static_cast<std::ptrdiff_t>(box.y0) * *pitch - static_cast<std::ptrdiff_t>(box.x0) * cellBytes;
+}
+
+void copyBox(const std::uint8_t* from, int fromPitch, std::uint8_t* to, int toPitch, const Box& box, int cellBytes) {
+  const auto rowBytes = static_cast<std::size_t>(box.x1 - box.x0) * static_cast<std::size_t>(cellBytes);
+  for (int y = box.y0; y < box.y1; ++y) {
+    const std::ptrdiff_t column = static_cast<std::ptrdiff_t>(box.x0) * cellBytes;
+    std::memcpy(to + static_cast<std::ptrdiff_t>(y) * toPitch + column,
+                from + static_cast<std::ptrdiff_t>(y) * fromPitch + column, rowBytes);
+  }
+}
+
+bool covers(const Rect& rect, const Box& box) {
+  const Box b = intersect(boxOf(rect), box);
+  return b.x0 == box.x0 && b.y0 == box.y0 && b.x1 == box.x1 && b.y1 == box.y1;
 }
 
 }  // namespace
@@ -131,6 +164,20 @@ void TileBins::addPoint(std::uint32_t state, const PointSetup& point) {
 
 void TileBins::drawTile(int tile) const {
   const Box box = boxOf(tileRect(tile));
+  const std::vector<std::uint32_t>& bin = bins_[static_cast<std::size_t>(tile)];
+  bool colorCleared = false, depthCleared = false;
+  for (const std::uint32_t entry : bin) {
+    if (static_cast<Kind>(entry >> kKindShift) != kClear) break;
+    const Clear& c = clears_[entry & kIndexMask];
+    if (c.color) colorCleared |= covers(c.rect, box);
+    else depthCleared |= covers(c.rect, box) && box.x1 <= depth_.width && box.y1 <= depth_.height;
+  }
+  core::PixelBuffer color = color_;
+  DepthBuffer depth = depth_;
+  const int colorBytes = core::bytesPerPixel(color_.format), depthBytes = depthCellBytes(depth_);
+  if (colorCleared) color.pixels = tileBase(tileCopy.color, box, colorBytes, &color.pitch);
+  if (depthCleared) depth.bits = tileBase(tileCopy.depth, box, depthBytes, &depth.pitch);
+
   FillContext clipped;
   std::uint32_t current = std::numeric_limits<std::uint32_t>::max();
   const DrawState* state = nullptr;
@@ -139,18 +186,20 @@ void TileBins::drawTile(int tile) const {
     current = s;
     state = &states_[s];
     clipped = state->context;
+    clipped.color = color;
+    if (clipped.depth.bits) clipped.depth = depth;
     const Box clip = intersect({clipped.clipX0, clipped.clipY0, clipped.clipX1, clipped.clipY1}, box);
     clipped.clipX0 = clip.x0, clipped.clipY0 = clip.y0;
     clipped.clipX1 = std::max(clip.x0, clip.x1), clipped.clipY1 = std::max(clip.y0, clip.y1);
   };
-  for (const std::uint32_t entry : bins_[static_cast<std::size_t>(tile)]) {
+  for (const std::uint32_t entry : bin) {
     const std::uint32_t index = entry & kIndexMask;
     switch (static_cast<Kind>(entry >> kKindShift)) {
       case kClear: {
         const Clear& c = clears_[index];
         const Rect r = rectOf(intersect(boxOf(c.rect), box));
-        if (c.color) raster::clearColor(color_, r, c.rgb);
-        else raster::clearDepth(depth_, r);
+        if (c.color) raster::clearColor(color, r, c.rgb);
+        else raster::clearDepth(depth, r);
         break;
       }
       case kTriangle: {
@@ -173,6 +222,8 @@ void TileBins::drawTile(int tile) const {
       }
     }
   }
+  if (colorCleared) copyBox(color.pixels, color.pitch, color_.pixels, color_.pitch, box, colorBytes);
+  if (depthCleared) copyBox(depth.bits, depth.pitch, depth_.bits, depth_.pitch, box, depthBytes);
 }
 
 void TileBins::finish() {

@@ -34,13 +34,13 @@ class Painter {
   }
   raster::Rasterizer& raster() { return raster_; }
   void clear(const raster::Rect& r, std::uint32_t rgb) {
-    if (bins_) {
-      bins_->clearColor(r, rgb);
-      bins_->clearDepth(r);
-    } else {
-      raster::clearColor(canvas_.color, r, rgb);
-      raster::clearDepth(canvas_.depth, r);
-    }
+    clearColor(r, rgb);
+    if (bins_) bins_->clearDepth(r);
+    else raster::clearDepth(canvas_.depth, r);
+  }
+  void clearColor(const raster::Rect& r, std::uint32_t rgb) {
+    if (bins_) bins_->clearColor(r, rgb);
+    else raster::clearColor(canvas_.color, r, rgb);
   }
   void triangle(const raster::Vertex& a, const raster::Vertex& b, const raster::Vertex& c) {
     const raster::Vertex v[3] = {a, b, c};
@@ -146,6 +146,18 @@ void linesAndPoints(Painter& p) {
   p.triangle(at(64, 0.5f, 0.3f, 0xFFFFFFFF), at(64, 140, 0.3f, 0xFFFFFFFF), at(63.5f, 64, 0.3f, 0xFFFFFFFF));
 }
 
+// Tiles whose colour alone is cleared first keep the depth they had; tiles that draw
+// before a clear keep what they drew under it only outside it.
+void clearsBetweenDrawing(Painter& p) {
+  p.clearColor({0, 0, kW, kH}, 0x304050);
+  p.raster().setState(flatState(false));
+  p.triangle(at(-10, -10, 0.2f, 0xFFC08040), at(150, -10, 0.2f, 0xFFC08040), at(-10, 130, 0.2f, 0xFFC08040));
+  p.clear({64, 0, 64, 64}, 0x102030);
+  p.clear({10, 70, 100, 50}, 0x405060);
+  p.raster().setState(flatState(true));
+  p.triangle(at(0, 0, 0.5f, 0x80FF00FF), at(203, 40, 0.5f, 0x80FF00FF), at(40, 141, 0.5f, 0x80FF00FF));
+}
+
 void nothing(Painter&) {}
 
 struct Frame {
@@ -158,7 +170,8 @@ void PrintTo(const Frame& f, std::ostream* out) { *out << f.name; }
 const Frame kFrames[] = {
     {"AcrossTileBorders", acrossTileBorders}, {"AcrossViewportEdges", acrossViewportEdges},
     {"ManyTinyTriangles", manyTinyTriangles}, {"OneHugeTriangle", oneHugeTriangle},
-    {"LinesAndPoints", linesAndPoints},       {"Nothing", nothing},
+    {"LinesAndPoints", linesAndPoints},       {"ClearsBetweenDrawing", clearsBetweenDrawing},
+    {"Nothing", nothing},
 };
 
 class TiledDrawing : public ::testing::TestWithParam<Frame> {
@@ -179,22 +192,30 @@ class TiledDrawing : public ::testing::TestWithParam<Frame> {
   return ::testing::AssertionFailure() << "the depth buffers differ";
 }
 
+// Every cell size of colour and depth, as a tile drawn apart copies its cells out.
 TEST_P(TiledDrawing, GivesThePictureOfDrawingAtOnce) {
-  Canvas expected(kW, kH, core::PixelFormat::Xrgb8888, 16, kSentinel);
-  {
-    Painter direct(expected, nullptr);
-    GetParam().draw(direct);
-  }
-  raster::TileBins bins;
-  for (int threads : {1, 3, 8}) {
-    SCOPED_TRACE(threads);
-    core::setWorkerThreads(threads);
-    Canvas actual(kW, kH, core::PixelFormat::Xrgb8888, 16, kSentinel);
-    Painter binned(actual, &bins);
-    GetParam().draw(binned);
-    bins.finish();
-    EXPECT_TRUE(bins.empty());
-    EXPECT_TRUE(samePictures(actual, expected));
+  const struct {
+    core::PixelFormat format;
+    int depthBits;
+  } targets[] = {{core::PixelFormat::Xrgb8888, 16}, {core::PixelFormat::Rgb565, 24}, {core::PixelFormat::Rgb888, 32}};
+  for (const auto& target : targets) {
+    SCOPED_TRACE(target.depthBits);
+    Canvas expected(kW, kH, target.format, target.depthBits, kSentinel);
+    {
+      Painter direct(expected, nullptr);
+      GetParam().draw(direct);
+    }
+    raster::TileBins bins;
+    for (int threads : {1, 3, 8}) {
+      SCOPED_TRACE(threads);
+      core::setWorkerThreads(threads);
+      Canvas actual(kW, kH, target.format, target.depthBits, kSentinel);
+      Painter binned(actual, &bins);
+      GetParam().draw(binned);
+      bins.finish();
+      EXPECT_TRUE(bins.empty());
+      EXPECT_TRUE(samePictures(actual, expected));
+    }
   }
 }
 
