@@ -5,6 +5,7 @@
 //   raster_bench --benchmark_filter=Floor   Mpixel/s of clearing colour and depth: the memory floor
 //   raster_bench --benchmark_filter=^fill   Mpixel/s on two screen-covering triangles
 //   raster_bench --benchmark_filter=^mesh   triangles/s on a grid of ~100-pixel triangles
+//   raster_bench --benchmark_filter=^narrow triangles/s on a grid of 3-pixel-wide slivers
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -116,22 +117,21 @@ void fill(benchmark::State& state, Mode mode) {
   setLabel(state, mode);
 }
 
-// A grid of cells 14 pixels wide, two triangles each (~100 pixels per triangle): set-up
-// and edge walking weigh as much as the pixels.
-void mesh(benchmark::State& state, Mode mode) {
+// A grid of cells, two triangles each: 14x14 (~100 pixels per triangle) or 3x40 (slivers
+// of ~60 pixels, at most 3 in a row); set-up and edge walking weigh as much as the pixels.
+void meshOf(benchmark::State& state, Mode mode, float cellWidth, float cellHeight) {
   const int w = int(state.range(0)), h = int(state.range(1));
   const core::PixelFormat format = formatOf(int(state.range(2)));
   Target target(w, h, format);
   raster::Rasterizer r;
   r.setTarget(target.colorBuffer, &target.depthBuffer);
   r.setState(stateFor(mode, format));
-  constexpr float kCell = 14;
-  const int cols = int(float(w) / kCell), rows = int(float(h) / kCell);
+  const int cols = int(float(w) / cellWidth), rows = int(float(h) / cellHeight);
   const float alpha = mode == Mode::Blended ? 0.5f : 1.0f;
   std::vector<raster::Vertex> vertices;
   for (int j = 0; j <= rows; ++j)
     for (int i = 0; i <= cols; ++i)
-      vertices.push_back(vertex(float(i) * kCell + 0.3f, float(j) * kCell + 0.6f,
+      vertices.push_back(vertex(float(i) * cellWidth + 0.3f, float(j) * cellHeight + 0.6f,
                                 1 + 0.5f * float(i) / float(cols), float(w), float(h), alpha));
   std::vector<std::uint32_t> indices;
   for (int j = 0; j < rows; ++j)
@@ -150,7 +150,7 @@ void mesh(benchmark::State& state, Mode mode) {
   state.counters["Mtri/s"] = benchmark::Counter(double(triangles) * double(state.iterations()) / 1e6,
                                                 benchmark::Counter::kIsRate);
   state.counters["Mpixel/s"] = benchmark::Counter(
-      double(cols) * kCell * double(rows) * kCell * double(state.iterations()) / 1e6,
+      double(cols) * cellWidth * double(rows) * cellHeight * double(state.iterations()) / 1e6,
       benchmark::Counter::kIsRate);
   setLabel(state, mode);
 }
@@ -167,8 +167,14 @@ BENCHMARK(memoryFloor)->Apply(sizes);
 BENCHMARK_CAPTURE(fill, gouraud, Mode::Gouraud)->Apply(sizes);
 BENCHMARK_CAPTURE(fill, trilinear, Mode::Trilinear)->Apply(sizes);
 BENCHMARK_CAPTURE(fill, blended, Mode::Blended)->Apply(sizes);
+void mesh(benchmark::State& state, Mode mode) { meshOf(state, mode, 14, 14); }
+void narrow(benchmark::State& state, Mode mode) { meshOf(state, mode, 3, 40); }
+
 BENCHMARK_CAPTURE(mesh, gouraud, Mode::Gouraud)->Apply(sizes);
 BENCHMARK_CAPTURE(mesh, trilinear, Mode::Trilinear)->Apply(sizes);
 BENCHMARK_CAPTURE(mesh, blended, Mode::Blended)->Apply(sizes);
+BENCHMARK_CAPTURE(narrow, gouraud, Mode::Gouraud)->Apply(sizes);
+BENCHMARK_CAPTURE(narrow, trilinear, Mode::Trilinear)->Apply(sizes);
+BENCHMARK_CAPTURE(narrow, blended, Mode::Blended)->Apply(sizes);
 
 }  // namespace

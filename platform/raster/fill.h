@@ -64,9 +64,10 @@ constexpr Filter filterOf(ColorMode m) {
 }
 
 // A fill routine draws the covered pixels inside the context's clip rectangle, each the
-// same whatever that rectangle is. It works on blocks of up to 16 pixels that start at a
-// multiple of 16 and may write the cells of a block it touches back unchanged outside the
-// rectangle: calls that run at the same time need clip rectangles that share no such block
+// same whatever that rectangle is. It works on blocks of one or two rows of up to 16
+// pixels that start at a multiple of 16 along a row, and may write cells of such a row
+// piece it draws in back unchanged outside the rectangle (never a row it does not draw
+// in): calls that run at the same time need clip rectangles that share no such piece
 // (tiles whose edges are multiples of 16, say).
 FillRoutine chooseFillRoutine(core::PixelFormat format, DepthKind depth, ColorMode mode, bool blend);
 

@@ -1,12 +1,12 @@
-// The fill routines: walk a set-up triangle row by row and shade its pixels a vector at a
-// time. One routine per (target format, depth format, colour mode, blend) and instruction
-// set, chosen when the state or the target changes; the pixel loop has no call and no
-// allocation. Each target and depth format's routines are compiled in a file of their own
+// The fill routines: walk a set-up triangle in blocks of one or two rows and shade its
+// pixels a block, one vector, at a time. One routine per (target format, depth format,
+// colour mode, blend) and instruction set, chosen when the state or the target changes;
+// the pixel loop has no call and no allocation. Each target and depth format's routines are compiled in a file of their own
 // (made from span_part.cpp.in), which includes this one once per instruction set.
 //
 // A pixel's value depends on the triangle and on its own (x, y) only, never on the span
 // or the clip rectangle it is drawn through: attributes, the mip level included, are
-// evaluated at the pixel and vectors start at multiples of their width. So a triangle drawn
+// evaluated at the pixel and blocks start at multiples of their size. So a triangle drawn
 // tile by tile is the picture drawn whole, and every vector width, the scalar one included,
 // draws the same picture.
 #include <hwy/highway.h>
@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "platform/raster/fill.h"
@@ -57,7 +58,14 @@ struct HorizontalWalk {
   std::int64_t n, step;
 };
 
-// The covered pixels of the rows of a triangle inside the clip rectangle, top to bottom.
+// The covered pixels [x0, x1) of one row; empty when x0 >= x1.
+struct Span {
+  int x0 = 0, x1 = 0;
+  bool empty() const { return x0 >= x1; }
+};
+
+// The covered pixels of the rows of a triangle inside the clip rectangle, asked for top to
+// bottom; rows outside the triangle or the clip rectangle are empty.
 class RowWalk {
  public:
   RowWalk(const FillContext& ctx, const TriangleSetup& s)
@@ -70,30 +78,32 @@ class RowWalk {
     for (const Edge& e : s.edges)
       if (e.a == 0) flat_[flatCount_++] = {e.c + e.cStep * (y_ - s.yBegin), e.cStep};
   }
-  // The next row with covered pixels [x0, x1); false after the last row.
-  [[gnu::always_inline]] bool next(int& y, int& x0, int& x1) {
-    for (; y_ < yEnd_; ++y_) {
-      std::int64_t lo = clipX0_, hi = clipX1_;
-      bool rowOut = false;
-      for (EdgeWalk& e : walks_) {
-        if (e.side > 0) lo = std::max(lo, -e.q);
-        else if (e.side < 0) hi = std::min(hi, e.q + 1);
-        e.next();
-      }
-      for (int k = 0; k < flatCount_; ++k) {
-        rowOut |= flat_[k].n < 0;
-        flat_[k].n += flat_[k].step;
-      }
-      if (rowOut || lo >= hi) continue;
-      y = y_++;
-      x0 = static_cast<int>(lo);
-      x1 = static_cast<int>(hi);
-      return true;
+  int firstRow() const { return y_; }
+  int endRow() const { return yEnd_; }
+
+  // Row y's span; y grows from call to call.
+  [[gnu::always_inline]] Span at(int y) {
+    if (y < y_ || y >= yEnd_) return {};
+    for (; y_ < y; ++y_) step();
+    std::int64_t lo = clipX0_, hi = clipX1_;
+    for (const EdgeWalk& e : walks_) {
+      if (e.side > 0) lo = std::max(lo, -e.q);
+      else if (e.side < 0) hi = std::min(hi, e.q + 1);
     }
-    return false;
+    bool rowOut = false;
+    for (int k = 0; k < flatCount_; ++k) rowOut |= flat_[k].n < 0;
+    step();
+    ++y_;
+    if (rowOut || lo >= hi) return {};
+    return {static_cast<int>(lo), static_cast<int>(hi)};
   }
 
  private:
+  [[gnu::always_inline]] void step() {
+    for (EdgeWalk& e : walks_) e.next();
+    for (int k = 0; k < flatCount_; ++k) flat_[k].n += flat_[k].step;
+  }
+
   int y_, yEnd_, clipX0_, clipX1_;
   EdgeWalk walks_[3];
   HorizontalWalk flat_[3]{};
@@ -146,45 +156,79 @@ struct Color {
   VF r, g, b, a;  // 0..255
 };
 
+// Blocks of kBlockRows rows with the vector's lanes split evenly between them: on 8 lanes
+// or more two rows (8x2 on AVX-512), which cover small and narrow triangles with far
+// fewer idle lanes than one row does. The row width must be a multiple of 4 for the dither
+// thresholds and a power of two for the lane positions.
+constexpr int kBlockRows = (HWY_HAVE_SCALABLE || kMaxLanes < 8) ? 1 : 2;
+
+// Where each row of a block keeps its cells.
+using BlockRows = std::array<std::uint8_t*, kBlockRows>;
+
+// A vector from (to) a block's rows, row 0 in the low lanes.
+template <class D, typename T = hn::TFromD<D>>
+HWY_INLINE hn::Vec<D> loadBlock(D d, const BlockRows& rows) {
+#if HWY_TARGET != HWY_SCALAR
+  if constexpr (kBlockRows == 2) {
+    const hn::Half<D> dh;
+    return hn::Combine(d, hn::LoadU(dh, reinterpret_cast<const T*>(rows[1])),
+                       hn::LoadU(dh, reinterpret_cast<const T*>(rows[0])));
+  }
+#endif
+  return hn::LoadU(d, reinterpret_cast<const T*>(rows[0]));
+}
+template <class D, typename T = hn::TFromD<D>>
+HWY_INLINE void storeBlock(hn::Vec<D> v, D d, const BlockRows& rows) {
+#if HWY_TARGET != HWY_SCALAR
+  if constexpr (kBlockRows == 2) {
+    const hn::Half<D> dh;
+    hn::StoreU(hn::LowerHalf(dh, v), dh, reinterpret_cast<T*>(rows[0]));
+    hn::StoreU(hn::UpperHalf(dh, v), dh, reinterpret_cast<T*>(rows[1]));
+    return;
+  }
+#endif
+  hn::StoreU(v, d, reinterpret_cast<T*>(rows[0]));
+}
+
 // Cells of 2, 3 or 4 bytes (colour or depth), one per lane in the low bits of 32.
 template <int Bytes>
 struct Cells;
 
 template <>
 struct Cells<0> {  // no depth buffer
-  static VU load(const std::uint8_t*) { return hn::Zero(DU()); }
-  static void store(VU, std::uint8_t*) {}
+  static VU load(const BlockRows&) { return hn::Zero(DU()); }
+  static void store(VU, const BlockRows&) {}
 };
 template <>
 struct Cells<2> {
   using D16 = hn::Rebind<std::uint16_t, DF>;
-  static VU load(const std::uint8_t* p) {
-    return hn::PromoteTo(DU(), hn::LoadU(D16(), reinterpret_cast<const std::uint16_t*>(p)));
-  }
-  static void store(VU v, std::uint8_t* p) {
-    hn::StoreU(hn::DemoteTo(D16(), hn::BitCast(DI(), v)), D16(), reinterpret_cast<std::uint16_t*>(p));
+  static VU load(const BlockRows& rows) { return hn::PromoteTo(DU(), loadBlock(D16(), rows)); }
+  static void store(VU v, const BlockRows& rows) {
+    storeBlock(hn::DemoteTo(D16(), hn::BitCast(DI(), v)), D16(), rows);
   }
 };
 // Three bytes go through a lane array: there is no vector load of them.
 template <>
 struct Cells<3> {
-  static VU load(const std::uint8_t* p) {
+  static VU load(const BlockRows& rows) {
     alignas(64) std::uint32_t cells[kMaxLanes];
-    for (int i = 0; i < kMaxLanes; ++i) cells[i] = Depth<DepthKind::D24>::load(p + 3 * i);
+    const int width = static_cast<int>(hn::Lanes(DU())) / kBlockRows;
+    for (int i = 0; i < width * kBlockRows; ++i)
+      cells[i] = Depth<DepthKind::D24>::load(rows[i / width] + 3 * (i % width));
     return hn::Load(DU(), cells);
   }
-  static void store(VU v, std::uint8_t* p) {
+  static void store(VU v, const BlockRows& rows) {
     alignas(64) std::uint32_t cells[kMaxLanes];
     hn::Store(v, DU(), cells);
-    for (int i = 0; i < kMaxLanes; ++i) Depth<DepthKind::D24>::store(p + 3 * i, cells[i]);
+    const int width = static_cast<int>(hn::Lanes(DU())) / kBlockRows;
+    for (int i = 0; i < width * kBlockRows; ++i)
+      Depth<DepthKind::D24>::store(rows[i / width] + 3 * (i % width), cells[i]);
   }
 };
 template <>
 struct Cells<4> {
-  static VU load(const std::uint8_t* p) {
-    return hn::LoadU(DU(), reinterpret_cast<const std::uint32_t*>(p));
-  }
-  static void store(VU v, std::uint8_t* p) { hn::StoreU(v, DU(), reinterpret_cast<std::uint32_t*>(p)); }
+  static VU load(const BlockRows& rows) { return loadBlock(DU(), rows); }
+  static void store(VU v, const BlockRows& rows) { storeBlock(v, DU(), rows); }
 };
 
 // 0..255 rounded, with the conversion's rounding: toByte() of a pixel.
@@ -454,26 +498,53 @@ inline Color blendOver(const Color& src, const Color& dst) {
   return {mix(src.r, dst.r), mix(src.g, dst.g), mix(src.b, dst.b), hn::Set(df, 255.0f)};
 }
 
-// A plane's values along one row, at lane positions cx (pixel centres relative to refX).
-struct RowPlane {
+// The lanes of a block: each one's offset along its row, and which are in the second row.
+struct BlockLanes {
+  int width;
+  VI x;
+  hn::Mask<DI> second;
+  BlockLanes()
+      : width(static_cast<int>(hn::Lanes(DI())) / kBlockRows),
+        x(hn::And(hn::Iota(DI(), 0), hn::Set(DI(), width - 1))),
+        second(hn::Gt(hn::Iota(DI(), 0), hn::Set(DI(), width - 1))) {}
+
+  // One value per row, in that row's lanes.
+  template <class D, typename T>
+  hn::Vec<D> perRow(D d, const T (&values)[kBlockRows]) const {
+    if constexpr (kBlockRows == 1) return hn::Set(d, values[0]);
+    else return hn::IfThenElse(hn::RebindMask(d, second), hn::Set(d, values[1]), hn::Set(d, values[0]));
+  }
+};
+
+// A plane's values along a block's rows, at lane positions cx (pixel centres relative to
+// refX); cy holds each row's centre relative to refY.
+struct BlockPlane {
   VF at, dx;
-  RowPlane() = default;
-  RowPlane(const Plane& p, float cy) : at(hn::Set(DF(), p.at + p.dy * cy)), dx(hn::Set(DF(), p.dx)) {}
+  BlockPlane() = default;
+  BlockPlane(const Plane& p, const float (&cy)[kBlockRows], const BlockLanes& lanes) : dx(hn::Set(DF(), p.dx)) {
+    float rowAt[kBlockRows];
+    for (int k = 0; k < kBlockRows; ++k) rowAt[k] = p.at + p.dy * cy[k];
+    at = lanes.perRow(DF(), rowAt);
+  }
   VF operator()(VF cx) const { return hn::Add(at, hn::Mul(dx, cx)); }
 };
 
-// Depth values along one row at pixel centres x + 0.5: floats hold 16 bits exactly enough,
-// deeper buffers are computed in double a lane at a time.
+// Depth values along a block's rows at pixel centres x + 0.5: floats hold 16 bits exactly
+// enough, deeper buffers are computed in double a lane at a time.
 template <DepthKind D>
-struct RowDepth {
-  double at, dx, refX;
+struct BlockDepth {
+  double at[kBlockRows], dx, refX;
+  int width;
   VF atFloat, dxFloat;
-  RowDepth(const TriangleSetup& s, int y)
-      : at(s.depthAt + s.depthDy * (static_cast<double>(y) + 0.5 - static_cast<double>(s.refY))),
-        dx(s.depthDx),
-        refX(s.refX),
-        atFloat(hn::Set(DF(), static_cast<float>(at))),
-        dxFloat(hn::Set(DF(), static_cast<float>(dx))) {}
+  BlockDepth(const TriangleSetup& s, const int (&y)[kBlockRows], const BlockLanes& lanes)
+      : dx(s.depthDx), refX(s.refX), width(lanes.width), dxFloat(hn::Set(DF(), static_cast<float>(dx))) {
+    float rowAt[kBlockRows];
+    for (int k = 0; k < kBlockRows; ++k) {
+      at[k] = s.depthAt + s.depthDy * (static_cast<double>(y[k]) + 0.5 - static_cast<double>(s.refY));
+      rowAt[k] = static_cast<float>(at[k]);
+    }
+    atFloat = lanes.perRow(DF(), rowAt);
+  }
 
   VU operator()(VF cx, VI x) const {
     const DF df;
@@ -486,7 +557,7 @@ struct RowDepth {
       alignas(64) std::uint32_t values[kMaxLanes];
       hn::Store(x, DI(), xs);
       for (int i = 0; i < static_cast<int>(hn::Lanes(df)); ++i) {
-        double z = at + dx * (static_cast<double>(xs[i]) + 0.5 - refX);
+        double z = at[i / width] + dx * (static_cast<double>(xs[i]) + 0.5 - refX);
         values[i] = static_cast<std::uint32_t>(std::clamp(z, 0.0, depthMax) + 0.5);
       }
       return hn::Load(DU(), values);
@@ -508,7 +579,8 @@ void fillTriangleWith(const FillContext& ctx, const TriangleSetup& s) {
   const DF df;
   const DI di;
   const DU du;
-  const int lanes = static_cast<int>(hn::Lanes(df));
+  const BlockLanes lanes;
+  const int blockWidth = lanes.width;
   // Copies in locals: the pixel stores could otherwise alias everything behind a reference.
   const Texture* const texture = ctx.texture;
   const bool dither = F == core::PixelFormat::Rgb565 && ctx.dither;
@@ -516,48 +588,85 @@ void fillTriangleWith(const FillContext& ctx, const TriangleSetup& s) {
   const bool depthWrite = D != DepthKind::None && ctx.depthWrite;
   const Color flat{hn::Set(df, s.flat.r), hn::Set(df, s.flat.g), hn::Set(df, s.flat.b),
                    hn::Set(df, s.flat.a)};
-  const VI laneOffsets = hn::Iota(di, 0);
   const VF centreX = hn::Set(df, 0.5f - s.refX);
   const VF one = hn::Set(df, 1.0f), half = hn::Set(df, 0.5f);
   const Derivatives derivatives(s);
-  // Lanes outside the span keep the cells they had. A block that runs past the target's
-  // right edge is shaded in a copy, so no byte beyond a row is read or written.
+  // Lanes outside the spans keep the cells they had. A block row that runs past the
+  // target's right edge is shaded in a copy, and one with no pixel to draw in a scratch
+  // row, so no byte beyond a row or below the rows drawn is read or written.
   const int width = std::min(ctx.color.width, D == DepthKind::None ? ctx.color.width : ctx.depth.width);
-  alignas(64) std::uint8_t colorCopy[kMaxLanes * 4];
-  alignas(64) std::uint8_t depthCopy[kMaxLanes * 4];
+  alignas(64) std::uint8_t colorCopy[kMaxLanes * 4] = {};
+  alignas(64) std::uint8_t depthCopy[kMaxLanes * 4] = {};
 
-  RowWalk rows(ctx, s);
-  int y, x0, x1;
-  while (rows.next(y, x0, x1)) {
-    const float cy = static_cast<float>(y) + 0.5f - s.refY;
-    const RowDepth<D> depthAt(s, y);
-    RowPlane q, r, g, b, a, u, v;
-    if constexpr (kPerspective) q = {s.q, cy}, r = {s.r, cy}, g = {s.g, cy}, b = {s.b, cy}, a = {s.a, cy};
-    if constexpr (kTextured) u = {s.u, cy}, v = {s.v, cy};
-    const float* ditherRow = kDitherRows.offsets[y & 3];
-    std::uint8_t* colorRow = ctx.color.pixels + y * ctx.color.pitch;
-    std::uint8_t* depthRow = D == DepthKind::None ? nullptr : ctx.depth.bits + y * ctx.depth.pitch;
+  RowWalk walk(ctx, s);
+  for (int yb = walk.firstRow() & -kBlockRows; yb < walk.endRow(); yb += kBlockRows) {
+    Span spans[kBlockRows];
+    int xBegin = std::numeric_limits<int>::max(), xEnd = std::numeric_limits<int>::min(), covered = -1;
+    for (int k = 0; k < kBlockRows; ++k) {
+      spans[k] = walk.at(yb + k);
+      if (spans[k].empty()) continue;
+      xBegin = std::min(xBegin, spans[k].x0), xEnd = std::max(xEnd, spans[k].x1), covered = k;
+    }
+    if (covered < 0) continue;
+    // Lanes outside a row's span are evaluated at its nearest pixel, those of a row with
+    // none at a covered row's, so they hold sane values. (Masks rather than branches: most
+    // blocks of small triangles are partial.)
+    int y[kBlockRows], lo[kBlockRows], last[kBlockRows], nearLo[kBlockRows], nearLast[kBlockRows];
+    float cy[kBlockRows];
+    std::uint8_t* colorRows[kBlockRows];
+    std::uint8_t* depthRows[kBlockRows];
+    for (int k = 0; k < kBlockRows; ++k) {
+      const int near = spans[k].empty() ? covered : k;
+      y[k] = yb + near;
+      cy[k] = static_cast<float>(y[k]) + 0.5f - s.refY;
+      lo[k] = spans[k].x0, last[k] = spans[k].x1 - 1;
+      nearLo[k] = spans[near].x0, nearLast[k] = spans[near].x1 - 1;
+      colorRows[k] = ctx.color.pixels + y[k] * ctx.color.pitch;
+      depthRows[k] = D == DepthKind::None ? nullptr : ctx.depth.bits + y[k] * ctx.depth.pitch;
+    }
+    const VI spanLo = lanes.perRow(di, lo), spanLast = lanes.perRow(di, last);
+    const VI nearestLo = lanes.perRow(di, nearLo), nearestLast = lanes.perRow(di, nearLast);
+    const BlockDepth<D> depthAt(s, y, lanes);
+    BlockPlane q, r, g, b, a, u, v;
+    if constexpr (kPerspective)
+      q = {s.q, cy, lanes}, r = {s.r, cy, lanes}, g = {s.g, cy, lanes}, b = {s.b, cy, lanes}, a = {s.a, cy, lanes};
+    if constexpr (kTextured) u = {s.u, cy, lanes}, v = {s.v, cy, lanes};
+    const float* ditherRows[kBlockRows];
+    for (int k = 0; k < kBlockRows; ++k) ditherRows[k] = kDitherRows.offsets[(yb + k) & 3];
 
-    for (int xb = x0 & -lanes; xb < x1; xb += lanes) {
-      const int first = std::max(x0, xb), end = std::min(x1, xb + lanes);
-      const bool copied = xb + lanes > width;
-      std::uint8_t* color = colorRow + xb * kColorBytes;
-      std::uint8_t* depth = depthRow ? depthRow + xb * kDepthBytes : nullptr;
-      if (copied) {
-        const int skip = first - xb, count = end - first;
-        std::memcpy(colorCopy + skip * kColorBytes, color + skip * kColorBytes, std::size_t(count) * kColorBytes);
-        color = colorCopy;
-        if (depth) {
-          std::memcpy(depthCopy + skip * kDepthBytes, depth + skip * kDepthBytes, std::size_t(count) * kDepthBytes);
-          depth = depthCopy;
+    for (int xb = xBegin & -blockWidth; xb < xEnd; xb += blockWidth) {
+      BlockRows color, depth;
+      int first[kBlockRows], end[kBlockRows];
+      bool copied[kBlockRows], drawn = false;
+      for (int k = 0; k < kBlockRows; ++k) {
+        first[k] = std::max(spans[k].x0, xb), end[k] = std::min(spans[k].x1, xb + blockWidth);
+        std::uint8_t* colorCopyRow = colorCopy + k * blockWidth * kColorBytes;
+        std::uint8_t* depthCopyRow = depthCopy + k * blockWidth * kDepthBytes;
+        copied[k] = false;
+        if (first[k] >= end[k]) {
+          color[k] = colorCopyRow, depth[k] = depthCopyRow;
+          continue;
+        }
+        drawn = true;
+        color[k] = colorRows[k] + xb * kColorBytes;
+        depth[k] = depthRows[k] ? depthRows[k] + xb * kDepthBytes : nullptr;
+        if (xb + blockWidth > width) {
+          copied[k] = true;
+          const int skip = first[k] - xb, count = end[k] - first[k];
+          std::memcpy(colorCopyRow + skip * kColorBytes, color[k] + skip * kColorBytes,
+                      std::size_t(count) * kColorBytes);
+          color[k] = colorCopyRow;
+          if (depth[k]) {
+            std::memcpy(depthCopyRow + skip * kDepthBytes, depth[k] + skip * kDepthBytes,
+                        std::size_t(count) * kDepthBytes);
+            depth[k] = depthCopyRow;
+          }
         }
       }
-      // Lanes outside the span are evaluated at its nearest pixel, so they hold sane values.
-      // (Masks rather than branches: most blocks of small triangles are partial.)
-      VI x = hn::Add(hn::Set(di, xb), laneOffsets);
-      const VI lo = hn::Set(di, first), last = hn::Set(di, end - 1);
-      const MF inside = hn::RebindMask(df, hn::AndNot(hn::Lt(x, lo), hn::Not(hn::Gt(x, last))));
-      x = hn::Min(hn::Max(x, lo), last);
+      if (!drawn) continue;
+      VI x = hn::Add(hn::Set(di, xb), lanes.x);
+      const MF inside = hn::RebindMask(df, hn::AndNot(hn::Lt(x, spanLo), hn::Not(hn::Gt(x, spanLast))));
+      x = hn::Min(hn::Max(x, nearestLo), nearestLast);
       const VF cx = hn::Add(hn::ConvertTo(df, x), centreX);
 
       MF pass = inside;
@@ -579,17 +688,25 @@ void fillTriangleWith(const FillContext& ctx, const TriangleSetup& s) {
             c = modulate(c, sampleTexture<kFilter>(*texture, lod, tu, tv));
           }
         }
-        const VF offset = dither ? hn::Load(df, ditherRow + (xb & 15)) : half;
+        VF offset = half;
+        if (dither) {
+          // Rows of at least 4 lanes start at a multiple of 4: the thresholds repeat along them.
+          if constexpr (kBlockRows == 1) offset = hn::Load(df, ditherRows[0] + (xb & 15));
+          else offset = hn::IfThenElse(hn::RebindMask(df, lanes.second), hn::Load(df, ditherRows[1]),
+                                       hn::Load(df, ditherRows[0]));
+        }
         const VU old = ColorCells::load(color);
         if constexpr (Blend) c = blendOver(c, Px::unpack(old));
         ColorCells::store(hn::IfThenElse(hn::RebindMask(du, pass), Px::pack(c, offset), old), color);
         if (depthWrite) DepthCells::store(hn::IfThenElse(hn::RebindMask(du, pass), depthValue, oldDepth), depth);
       }
-      if (copied) {
-        const int skip = first - xb, count = end - first;
-        std::memcpy(colorRow + first * kColorBytes, colorCopy + skip * kColorBytes, std::size_t(count) * kColorBytes);
-        if (depthRow)
-          std::memcpy(depthRow + first * kDepthBytes, depthCopy + skip * kDepthBytes,
+      for (int k = 0; k < kBlockRows; ++k) {
+        if (!copied[k]) continue;
+        const int skip = first[k] - xb, count = end[k] - first[k];
+        std::memcpy(colorRows[k] + first[k] * kColorBytes, colorCopy + (k * blockWidth + skip) * kColorBytes,
+                    std::size_t(count) * kColorBytes);
+        if (depthRows[k])
+          std::memcpy(depthRows[k] + first[k] * kDepthBytes, depthCopy + (k * blockWidth + skip) * kDepthBytes,
                       std::size_t(count) * kDepthBytes);
       }
     }
