@@ -29,6 +29,19 @@ struct LineSetup {
   ScreenVertex from, to;
 };
 
+// A triangle set up for the bins: it covers at most columns [xBegin, xEnd) and its set-up's rows.
+struct PlacedTriangle {
+  TriangleSetup setup;
+  int xBegin, xEnd;
+};
+
+// Clipping cuts a triangle into a fan of at most this many.
+inline constexpr int kMaxPieces = 7;
+
+// The pieces of triangle (v0, v1, v2) that draw something under `key`, into `out`; returns
+// how many. Reads nothing else, so any thread may call it.
+int setUpTriangle(const SetupKey& key, const Vertex& v0, const Vertex& v1, const Vertex& v2, PlacedTriangle* out);
+
 // A point on pixel (x, y), shaded.
 struct PointSetup {
   int x, y;

@@ -142,6 +142,7 @@ struct TriangleSetup;
 class TileBins;
 enum class ColorMode : std::uint8_t;  // fill.h
 class SetupMemo;
+class SetupBatch;
 using FillRoutine = void (*)(const FillContext&, const TriangleSetup&);
 using PlotRoutine = void (*)(const FillContext&, int x, int y, std::uint32_t depth, Rgba color);
 
@@ -159,8 +160,13 @@ class Rasterizer {
  public:
   // With bins, primitives are set up and kept there until the bins are finished; without,
   // each is drawn at once. The bins' target is the rasterizer's. With a memo too, triangles
-  // the last pass set up from the same input are binned from what it kept.
-  explicit Rasterizer(TileBins* bins = nullptr, SetupMemo* memo = nullptr);
+  // the last pass set up from the same input are binned from what it kept. With a batch,
+  // triangles not looked up in a memo wait there and are set up together on all workers
+  // before anything else goes to the bins, and when the rasterizer ends at the latest.
+  explicit Rasterizer(TileBins* bins = nullptr, SetupMemo* memo = nullptr, SetupBatch* batch = nullptr);
+  ~Rasterizer();
+  Rasterizer(const Rasterizer&) = default;
+  Rasterizer& operator=(const Rasterizer&) = default;
 
   // Fetch the views anew whenever the memory may have moved (a flip). The viewport is kept
   // across targets; until one is set it is the whole target.
@@ -183,7 +189,8 @@ class Rasterizer {
  private:
   void chooseRoutines();
   void fillTriangle(const Vertex& v0, const Vertex& v1, const Vertex& v2);
-  void setUpTriangle(const Vertex& v0, const Vertex& v1, const Vertex& v2, bool keep);
+  // Sets up and bins the triangles waiting in the batch.
+  void binBatch();
   void refreshSetupKey();
   // The current state among the bins' states, added on first use after a change.
   std::uint32_t binnedState();
@@ -196,6 +203,7 @@ class Rasterizer {
   PlotRoutine plot_ = nullptr;
   TileBins* bins_;
   SetupMemo* memo_;
+  SetupBatch* batch_;
   SetupKey setupKey_{};  // refreshed with the state and the viewport
   bool facesNew_ = false;
   std::uint32_t binnedState_ = 0;

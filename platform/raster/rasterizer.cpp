@@ -7,6 +7,7 @@
 #include "platform/raster/pixel.h"
 #include "platform/raster/primitives.h"
 #include "platform/raster/sampling.h"
+#include "platform/raster/setup_batch.h"
 #include "platform/raster/setup_memo.h"
 #include "platform/raster/tiles.h"
 
@@ -122,9 +123,12 @@ Plane planeOf(float f0, float f1, float f2, float ex1, float ey1, float ex2, flo
 
 }  // namespace
 
-Rasterizer::Rasterizer(TileBins* bins, SetupMemo* memo) : bins_(bins), memo_(bins ? memo : nullptr) {
+Rasterizer::Rasterizer(TileBins* bins, SetupMemo* memo, SetupBatch* batch)
+    : bins_(bins), memo_(bins ? memo : nullptr), batch_(bins ? batch : nullptr) {
   chooseRoutines();
 }
+
+Rasterizer::~Rasterizer() { binBatch(); }
 
 void Rasterizer::setTarget(const core::PixelBuffer& color, const DepthBuffer* depth) {
   context_.color = color;
@@ -216,39 +220,51 @@ void Rasterizer::refreshSetupKey() {
 }
 
 void Rasterizer::fillTriangle(const Vertex& v0, const Vertex& v1, const Vertex& v2) {
-  if (memo_ && facesNew_) {
-    memo_->skip();
-    return setUpTriangle(v0, v1, v2, false);
-  }
+  const bool looked = memo_ && !facesNew_;
+  if (memo_ && facesNew_) memo_->skip();
+  if (!looked && batch_) return batch_->add(binnedState(), setupKey_, v0, v1, v2);
   std::span<const SetupMemo::Kept> kept;
-  if (memo_ && memo_->replay(v0, v1, v2, setupKey_, &kept)) {
+  if (looked && memo_->replay(v0, v1, v2, setupKey_, &kept)) {
+    binBatch();
     for (const SetupMemo::Kept& k : kept) bins_->addTriangle(binnedState(), k.setup, k.xBegin, k.xEnd);
     return;
   }
-  setUpTriangle(v0, v1, v2, memo_ != nullptr);
+  PlacedTriangle pieces[kMaxPieces];
+  const int count = setUpTriangle(setupKey_, v0, v1, v2, pieces);
+  if (!bins_) {
+    for (int i = 0; i < count; ++i) fill_(context_, pieces[i].setup);
+    return;
+  }
+  binBatch();
+  for (int i = 0; i < count; ++i) {
+    bins_->addTriangle(binnedState(), pieces[i].setup, pieces[i].xBegin, pieces[i].xEnd);
+    if (looked) memo_->keep(pieces[i].setup, pieces[i].xBegin, pieces[i].xEnd);
+  }
 }
 
-// `keep`: the memo has the face's place open for its set-ups.
-void Rasterizer::setUpTriangle(const Vertex& v0, const Vertex& v1, const Vertex& v2, bool keep) {
-  if (context_.clipX0 >= context_.clipX1 || context_.clipY0 >= context_.clipY1) return;
-  const ClipBounds bounds{float(context_.clipX0), float(context_.clipY0), float(context_.clipX1),
-                          float(context_.clipY1)};
-  if (!finite(v0) || !finite(v1) || !finite(v2)) return;
+void Rasterizer::binBatch() {
+  if (batch_ && !batch_->empty()) batch_->binAll(*bins_);
+}
+
+int setUpTriangle(const SetupKey& key, const Vertex& v0, const Vertex& v1, const Vertex& v2, PlacedTriangle* out) {
+  if (key.clipX0 >= key.clipX1 || key.clipY0 >= key.clipY1) return 0;
+  const ClipBounds bounds{float(key.clipX0), float(key.clipY0), float(key.clipX1), float(key.clipY1)};
+  if (!finite(v0) || !finite(v1) || !finite(v2)) return 0;
   Vertex poly[kMaxClipped];  // only the clipper writes beyond the first three
   poly[0] = v0, poly[1] = v1, poly[2] = v2;
   int count = 3;
   unsigned c0 = outcode(v0, bounds), c1 = outcode(v1, bounds), c2 = outcode(v2, bounds);
-  if (c0 & c1 & c2) return;
+  if (c0 & c1 & c2) return 0;
   if (c0 | c1 | c2) {
     count = clipPolygon(poly, count, c0 | c1 | c2, bounds);
-    if (count < 3) return;
+    if (count < 3) return 0;
   }
 
-  const double depthMax = maxDepth(context_.depth.bitDepth);
+  const double depthMax = maxDepth(key.depthBits);
   ScreenVertex sv[kMaxClipped];
   std::int64_t fx[kMaxClipped], fy[kMaxClipped];
   for (int i = 0; i < count; ++i) {
-    if (!(poly[i].w > 0)) return;  // only a degenerate polygon through the eye gets here
+    if (!(poly[i].w > 0)) return 0;  // only a degenerate polygon through the eye gets here
     placeOnScreen(poly[i], sv[i]);
     fx[i] = toSubpixel(sv[i].x);
     fy[i] = toSubpixel(sv[i].y);
@@ -260,10 +276,12 @@ void Rasterizer::setUpTriangle(const Vertex& v0, const Vertex& v1, const Vertex&
     std::int64_t x[3] = {fx[0], fx[i], fx[i + 1]}, y[3] = {fy[0], fy[i], fy[i + 1]};
     total += area2(x, y);
   }
-  if (total == 0 || (total < 0 && state_.cullBack)) return;
+  if (total == 0 || (total < 0 && key.cullBack)) return 0;
   const bool flip = total < 0;
   for (int i = 0; i < count; ++i) shadeOnScreen(poly[i], depthMax, sv[i]);
 
+  const auto colorMode = static_cast<ColorMode>(key.colorMode);
+  int pieces = 0;
   const Rgba flat{clamp01(v0.r) * 255.0f, clamp01(v0.g) * 255.0f, clamp01(v0.b) * 255.0f,
                   clamp01(v0.a) * 255.0f};
   for (int i = 1; i + 1 < count; ++i) {
@@ -273,14 +291,15 @@ void Rasterizer::setUpTriangle(const Vertex& v0, const Vertex& v1, const Vertex&
     std::int64_t area = area2(x, y);
     if (area <= 0) continue;
 
-    TriangleSetup s;
+    TriangleSetup& s = out[pieces].setup;
+    s = TriangleSetup{};
     std::int64_t minY = std::min({y[0], y[1], y[2]}), maxY = std::max({y[0], y[1], y[2]});
     std::int64_t minX = std::min({x[0], x[1], x[2]}), maxX = std::max({x[0], x[1], x[2]});
     // Rows whose centre lies in [minY, maxY].
     s.yBegin = static_cast<int>(-floorDiv(kSubpixelHalf - minY, kSubpixelOne));
     s.yEnd = static_cast<int>(floorDiv(maxY - kSubpixelHalf, kSubpixelOne) + 1);
-    s.yBegin = std::max(s.yBegin, context_.clipY0);
-    s.yEnd = std::min(s.yEnd, context_.clipY1);
+    s.yBegin = std::max(s.yBegin, key.clipY0);
+    s.yEnd = std::min(s.yEnd, key.clipY1);
     if (s.yBegin >= s.yEnd) continue;
     const std::int64_t rowCentre = std::int64_t(s.yBegin) * kSubpixelOne + kSubpixelHalf;
     for (int k = 0; k < 3; ++k) {
@@ -313,9 +332,9 @@ void Rasterizer::setUpTriangle(const Vertex& v0, const Vertex& v1, const Vertex&
       return planeOf(p0.*f, p1.*f, p2.*f, ex1, ey1, ex2, ey2, invArea);
     };
     s.flat = flat;
-    if (colorMode_ != ColorMode::Flat) {
+    if (colorMode != ColorMode::Flat) {
       s.q = plane(&ScreenVertex::q);
-      if (state_.shade == Shade::Flat) {
+      if (key.shade == static_cast<int>(Shade::Flat)) {
         auto scaled = [&](float c) { return Plane{c * s.q.at, c * s.q.dx, c * s.q.dy}; };
         s.r = scaled(flat.r), s.g = scaled(flat.g), s.b = scaled(flat.b), s.a = scaled(flat.a);
       } else {
@@ -324,23 +343,19 @@ void Rasterizer::setUpTriangle(const Vertex& v0, const Vertex& v1, const Vertex&
         s.b = plane(&ScreenVertex::bq);
         s.a = plane(&ScreenVertex::aq);
       }
-      if (state_.texture) {
+      if (isTextured(colorMode)) {
         s.u = plane(&ScreenVertex::uq);
         s.v = plane(&ScreenVertex::vq);
-        s.texelsU = static_cast<float>(state_.texture->width());
-        s.texelsV = static_cast<float>(state_.texture->height());
+        s.texelsU = static_cast<float>(key.texelsU);
+        s.texelsV = static_cast<float>(key.texelsV);
       }
     }
-    if (!bins_) {
-      fill_(context_, s);
-      continue;
-    }
     // Columns whose centre lies in [minX, maxX].
-    const int xBegin = std::max(static_cast<int>(-floorDiv(kSubpixelHalf - minX, kSubpixelOne)), context_.clipX0);
-    const int xEnd = std::min(static_cast<int>(floorDiv(maxX - kSubpixelHalf, kSubpixelOne) + 1), context_.clipX1);
-    bins_->addTriangle(binnedState(), s, xBegin, xEnd);
-    if (keep) memo_->keep(s, xBegin, xEnd);
+    PlacedTriangle& placed = out[pieces++];
+    placed.xBegin = std::max(static_cast<int>(-floorDiv(kSubpixelHalf - minX, kSubpixelOne)), key.clipX0);
+    placed.xEnd = std::min(static_cast<int>(floorDiv(maxX - kSubpixelHalf, kSubpixelOne) + 1), key.clipX1);
   }
+  return pieces;
 }
 
 void Rasterizer::drawPoint(const Vertex& v) {
@@ -352,7 +367,7 @@ void Rasterizer::drawPoint(const Vertex& v) {
     return;
   float w = 1.0f / s.q;
   const PointSetup point{int(fx), int(fy), s.depth, {s.rq * w, s.gq * w, s.bq * w, s.aq * w}, v.u, v.v};
-  if (bins_) bins_->addPoint(binnedState(), point);
+  if (bins_) binBatch(), bins_->addPoint(binnedState(), point);
   else drawPointSetup({context_, fill_, plot_, usesBilinear(state_.filter)}, context_, point);
 }
 
@@ -381,7 +396,7 @@ void Rasterizer::drawLine(const Vertex& a, const Vertex& b) {
     s1.rq = s0.rq / k0 * k1, s1.gq = s0.gq / k0 * k1, s1.bq = s0.bq / k0 * k1;
     s1.aq = s0.aq / k0 * k1;
   }
-  if (bins_) bins_->addLine(binnedState(), line);
+  if (bins_) binBatch(), bins_->addLine(binnedState(), line);
   else drawLineSetup({context_, fill_, plot_, usesBilinear(state_.filter)}, context_, line);
 }
 

@@ -15,16 +15,13 @@
 #include <span>
 #include <vector>
 
-#include "platform/raster/fill.h"
+#include "platform/raster/primitives.h"
 
 namespace raster {
 
 class SetupMemo {
  public:
-  struct Kept {
-    TriangleSetup setup;
-    int xBegin, xEnd;
-  };
+  using Kept = PlacedTriangle;
 
   // What the last pass set up becomes what this one looks up; the next face is its first.
   void beginPass();

@@ -19,6 +19,7 @@
 #include "platform/ddraw/surface.h"
 #include "platform/gl/gl.h"
 #include "platform/raster/raster.h"
+#include "platform/raster/setup_batch.h"
 #include "platform/raster/setup_memo.h"
 #include "platform/raster/tiles.h"
 #include "platform/retained/lit_meshes.h"
@@ -77,6 +78,8 @@ class Device final : public IDirect3DRMDevice3,
   void keepUntilDrawn(Texture* texture);
   // The triangle set-ups of the last Render, for the next one to reuse.
   raster::SetupMemo& setupMemo() { return setupMemo_; }
+  // Where a Render's new triangles wait to be set up together.
+  raster::SetupBatch& setupBatch() { return setupBatch_; }
   // The meshes' lit corners of the last Render, and the view they were lit for.
   LitMeshes& litMeshes() { return litMeshes_; }
   std::vector<float>& viewKey() { return viewKey_; }
@@ -96,6 +99,7 @@ class Device final : public IDirect3DRMDevice3,
   std::vector<std::uint8_t> privateDepth_;
   raster::TileBins bins_;
   raster::SetupMemo setupMemo_;
+  raster::SetupBatch setupBatch_;
   LitMeshes litMeshes_;
   std::vector<float> viewKey_;  // storage for the next Render's view key
   std::vector<Ref<Texture>> sampled_;  // the textures the bins' primitives point into

@@ -330,7 +330,7 @@ HRESULT renderViewport(Viewport& viewport, Frame& frame) {
     return D3DRM_OK;
   }
   device->setupMemo().beginPass();
-  raster::Rasterizer rasterizer(&device->drawInto(target), &device->setupMemo());
+  raster::Rasterizer rasterizer(&device->drawInto(target), &device->setupMemo(), &device->setupBatch());
   rasterizer.setTarget(target.color, target.depth.bits ? &target.depth : nullptr);
   rasterizer.setViewport(rectOf(viewport));
   renderScene(viewport, *device, frame, rasterizer);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/workers.h"
+#include "platform/raster/setup_batch.h"
 #include "platform/raster/setup_memo.h"
 #include "platform/raster/tiles.h"
 #include "tests/platform/raster/allocation_count.h"
@@ -27,8 +28,9 @@ constexpr std::uint32_t kSentinel = 0x5A;
 // The same calls, drawn at once into the canvas or kept in bins.
 class Painter {
  public:
-  Painter(Canvas& canvas, raster::TileBins* bins, raster::SetupMemo* memo = nullptr)
-      : canvas_(canvas), bins_(bins), raster_(bins, memo) {
+  Painter(Canvas& canvas, raster::TileBins* bins, raster::SetupMemo* memo = nullptr,
+          raster::SetupBatch* batch = nullptr)
+      : canvas_(canvas), bins_(bins), raster_(bins, memo, batch) {
     if (bins_) bins_->setTarget(canvas.color, &canvas.depth);
     raster_.setTarget(canvas.color, &canvas.depth);
   }
@@ -42,7 +44,10 @@ class Painter {
     if (bins_) bins_->clearColor(r, rgb);
     else raster::clearColor(canvas_.color, r, rgb);
   }
+  // From now on the faces drawn are new and then not, by turns of `faces` faces.
+  void alternateFacesNew(int faces) { alternation_ = faces; }
   void triangle(const raster::Vertex& a, const raster::Vertex& b, const raster::Vertex& c) {
+    if (alternation_ && drawn_++ % alternation_ == 0) raster_.setFacesNew(drawn_ / alternation_ % 2 == 0);
     const raster::Vertex v[3] = {a, b, c};
     const std::uint32_t i[3] = {0, 1, 2};
     raster_.drawPolygon(v, i, 3);
@@ -52,6 +57,7 @@ class Painter {
   Canvas& canvas_;
   raster::TileBins* bins_;
   raster::Rasterizer raster_;
+  int alternation_ = 0, drawn_ = 0;
 };
 
 // Colours are flat and depth constant per triangle, so every pixel's value is exact
@@ -221,33 +227,44 @@ TEST_P(TiledDrawing, GivesThePictureOfDrawingAtOnce) {
 
 // Passes that repeat a frame bin the set-ups kept from the last one; a pass that draws
 // another frame in between, or draws its faces as new, sets everything up anew and is not
-// confused by what was kept.
+// confused by what was kept. With a batch, the new faces are set up together, across runs
+// of the batch and between faces looked up in the memo, lines and points.
 TEST_P(TiledDrawing, KeptSetUpsGiveThePictureOfSettingUpAgain) {
   const Frame& other = GetParam().draw == acrossTileBorders ? kFrames[3] : kFrames[0];
   raster::TileBins bins;
-  raster::SetupMemo memo;
   core::setWorkerThreads(3);
   struct Pass {
     const Frame* frame;
     bool facesNew;  // drawn as moved: the memo neither looked at nor filled
+    int alternation;  // else new and not by turns of this many faces
   };
-  const Pass passes[] = {{&GetParam(), false}, {&GetParam(), false}, {&other, true},       {&GetParam(), false},
-                         {&GetParam(), false}, {&GetParam(), true},  {&GetParam(), false}, {&GetParam(), false}};
-  for (const Pass& pass : passes) {
-    const Frame* frame = pass.frame;
-    SCOPED_TRACE(frame->name);
-    Canvas expected(kW, kH, core::PixelFormat::Xrgb8888, 16, kSentinel);
-    {
-      Painter direct(expected, nullptr);
-      frame->draw(direct);
+  const Pass passes[] = {{&GetParam(), false, 0}, {&GetParam(), false, 0}, {&other, true, 0},
+                         {&GetParam(), false, 0}, {&GetParam(), false, 0}, {&GetParam(), true, 0},
+                         {&GetParam(), false, 0}, {&GetParam(), false, 0}, {&GetParam(), false, 70},
+                         {&GetParam(), false, 70}};
+  for (const bool batched : {false, true}) {
+    SCOPED_TRACE(batched ? "batched" : "set up at once");
+    raster::SetupMemo memo;
+    raster::SetupBatch batch;
+    for (const Pass& pass : passes) {
+      const Frame* frame = pass.frame;
+      SCOPED_TRACE(frame->name);
+      Canvas expected(kW, kH, core::PixelFormat::Xrgb8888, 16, kSentinel);
+      {
+        Painter direct(expected, nullptr);
+        frame->draw(direct);
+      }
+      Canvas actual(kW, kH, core::PixelFormat::Xrgb8888, 16, kSentinel);
+      memo.beginPass();
+      {
+        Painter binned(actual, &bins, &memo, batched ? &batch : nullptr);
+        binned.raster().setFacesNew(pass.facesNew);
+        binned.alternateFacesNew(pass.alternation);
+        frame->draw(binned);
+      }
+      bins.finish();
+      EXPECT_TRUE(samePictures(actual, expected));
     }
-    Canvas actual(kW, kH, core::PixelFormat::Xrgb8888, 16, kSentinel);
-    memo.beginPass();
-    Painter binned(actual, &bins, &memo);
-    binned.raster().setFacesNew(pass.facesNew);
-    frame->draw(binned);
-    bins.finish();
-    EXPECT_TRUE(samePictures(actual, expected));
   }
 }
 

@@ -1,0 +1,43 @@
+// Triangles held back from set-up until a pass has met them all, then set up together on
+// all workers and binned in the order they came, so the picture is that of setting each up
+// as it came. The calling thread only copies each triangle's corners.
+//
+//   raster::SetupBatch batch;            // lives as long as the device: it keeps its storage
+//   raster::Rasterizer r(&bins, &memo, &batch);
+//   ...                                  // faces drawn as new wait in the batch
+//   // the rasterizer bins the batch before anything else goes to the bins, and when it ends
+//
+// Internal to the rasterizer and its device.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/raster/primitives.h"
+
+namespace raster {
+
+class SetupBatch {
+ public:
+  void add(std::uint32_t state, const SetupKey& key, const Vertex& v0, const Vertex& v1, const Vertex& v2);
+  bool empty() const { return waiting_.empty(); }
+  // Sets up every triangle added and bins its pieces, in the order added; empties the batch.
+  void binAll(TileBins& bins);
+
+ private:
+  struct Waiting {
+    Vertex corners[3];
+    SetupKey key;
+    std::uint32_t state;
+  };
+  // The pieces of one run of triangles, and how many each triangle gave.
+  struct Run {
+    std::vector<PlacedTriangle> pieces;
+    std::vector<std::uint8_t> counts;
+  };
+
+  std::vector<Waiting> waiting_;
+  std::vector<Run> runs_;
+};
+
+}  // namespace raster
