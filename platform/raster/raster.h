@@ -178,6 +178,9 @@ class Rasterizer {
   // While set, the faces drawn are known to differ from the last pass's (they moved): the
   // memo is neither searched nor filled for them.
   void setFacesNew(bool facesNew) { facesNew_ = facesNew; }
+  // Sets up and bins the triangles waiting in the batch: before the bins take anything
+  // (a clear) from elsewhere while this rasterizer lives.
+  void binWaiting();
 
   // One face, drawn by the fill mode: its vertices, its own edges, or a fan (v0, vi, vi+1).
   void drawPolygon(const Vertex* vertices, const std::uint32_t* indices, int count);
@@ -189,8 +192,6 @@ class Rasterizer {
  private:
   void chooseRoutines();
   void fillTriangle(const Vertex& v0, const Vertex& v1, const Vertex& v2);
-  // Sets up and bins the triangles waiting in the batch.
-  void binBatch();
   void refreshSetupKey();
   // The current state among the bins' states, added on first use after a change.
   std::uint32_t binnedState();

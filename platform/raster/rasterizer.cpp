@@ -128,7 +128,7 @@ Rasterizer::Rasterizer(TileBins* bins, SetupMemo* memo, SetupBatch* batch)
   chooseRoutines();
 }
 
-Rasterizer::~Rasterizer() { binBatch(); }
+Rasterizer::~Rasterizer() { binWaiting(); }
 
 void Rasterizer::setTarget(const core::PixelBuffer& color, const DepthBuffer* depth) {
   context_.color = color;
@@ -225,7 +225,7 @@ void Rasterizer::fillTriangle(const Vertex& v0, const Vertex& v1, const Vertex& 
   if (!looked && batch_) return batch_->add(binnedState(), setupKey_, v0, v1, v2);
   std::span<const SetupMemo::Kept> kept;
   if (looked && memo_->replay(v0, v1, v2, setupKey_, &kept)) {
-    binBatch();
+    binWaiting();
     for (const SetupMemo::Kept& k : kept) bins_->addTriangle(binnedState(), k.setup, k.xBegin, k.xEnd);
     return;
   }
@@ -235,14 +235,14 @@ void Rasterizer::fillTriangle(const Vertex& v0, const Vertex& v1, const Vertex& 
     for (int i = 0; i < count; ++i) fill_(context_, pieces[i].setup);
     return;
   }
-  binBatch();
+  binWaiting();
   for (int i = 0; i < count; ++i) {
     bins_->addTriangle(binnedState(), pieces[i].setup, pieces[i].xBegin, pieces[i].xEnd);
     if (looked) memo_->keep(pieces[i].setup, pieces[i].xBegin, pieces[i].xEnd);
   }
 }
 
-void Rasterizer::binBatch() {
+void Rasterizer::binWaiting() {
   if (batch_ && !batch_->empty()) batch_->binAll(*bins_);
 }
 
@@ -367,7 +367,7 @@ void Rasterizer::drawPoint(const Vertex& v) {
     return;
   float w = 1.0f / s.q;
   const PointSetup point{int(fx), int(fy), s.depth, {s.rq * w, s.gq * w, s.bq * w, s.aq * w}, v.u, v.v};
-  if (bins_) binBatch(), bins_->addPoint(binnedState(), point);
+  if (bins_) binWaiting(), bins_->addPoint(binnedState(), point);
   else drawPointSetup({context_, fill_, plot_, usesBilinear(state_.filter)}, context_, point);
 }
 
@@ -396,7 +396,7 @@ void Rasterizer::drawLine(const Vertex& a, const Vertex& b) {
     s1.rq = s0.rq / k0 * k1, s1.gq = s0.gq / k0 * k1, s1.bq = s0.bq / k0 * k1;
     s1.aq = s0.aq / k0 * k1;
   }
-  if (bins_) binBatch(), bins_->addLine(binnedState(), line);
+  if (bins_) binWaiting(), bins_->addLine(binnedState(), line);
   else drawLineSetup({context_, fill_, plot_, usesBilinear(state_.filter)}, context_, line);
 }
 

@@ -37,11 +37,12 @@ class Painter {
   raster::Rasterizer& raster() { return raster_; }
   void clear(const raster::Rect& r, std::uint32_t rgb) {
     clearColor(r, rgb);
-    if (bins_) bins_->clearDepth(r);
+    if (bins_) raster_.binWaiting(), bins_->clearDepth(r);
     else raster::clearDepth(canvas_.depth, r);
   }
+  // The rasterizer's waiting triangles go to the bins first, as they came first.
   void clearColor(const raster::Rect& r, std::uint32_t rgb) {
-    if (bins_) bins_->clearColor(r, rgb);
+    if (bins_) raster_.binWaiting(), bins_->clearColor(r, rgb);
     else raster::clearColor(canvas_.color, r, rgb);
   }
   // From now on the faces drawn are new and then not, by turns of `faces` faces.
