@@ -6,6 +6,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/core/workers.h"
 
 namespace raster {
@@ -51,13 +55,30 @@ std::uint8_t* tileBase(std::uint8_t* cells, const Box& box, int cellBytes, int* 
   return cells - static_cast<std::ptrdiff_t>(box.y0) * *pitch - static_cast<std::ptrdiff_t>(box.x0) * cellBytes;
 }
 
+// Rows of 16-byte blocks go out with streaming stores: the target's lines are written
+// whole, so they need not be fetched first (the cache misses of the old clears were that
+// fetch). `from` rows start 16-byte aligned.
+void copyRow(const std::uint8_t* from, std::uint8_t* to, std::size_t bytes) {
+#if defined(__SSE2__)
+  if ((reinterpret_cast<std::uintptr_t>(to) & 15) == 0 && bytes % 16 == 0) {
+    for (std::size_t i = 0; i < bytes; i += 16)
+      _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), _mm_load_si128(reinterpret_cast<const __m128i*>(from + i)));
+    return;
+  }
+#endif
+  std::memcpy(to, from, bytes);
+}
+
 void copyBox(const std::uint8_t* from, int fromPitch, std::uint8_t* to, int toPitch, const Box& box, int cellBytes) {
   const auto rowBytes = static_cast<std::size_t>(box.x1 - box.x0) * static_cast<std::size_t>(cellBytes);
   for (int y = box.y0; y < box.y1; ++y) {
     const std::ptrdiff_t column = static_cast<std::ptrdiff_t>(box.x0) * cellBytes;
-    std::memcpy(to + static_cast<std::ptrdiff_t>(y) * toPitch + column,
-                from + static_cast<std::ptrdiff_t>(y) * fromPitch + column, rowBytes);
+    copyRow(from + static_cast<std::ptrdiff_t>(y) * fromPitch + column,
+            to + static_cast<std::ptrdiff_t>(y) * toPitch + column, rowBytes);
   }
+#if defined(__SSE2__)
+  _mm_sfence();  // streamed stores are seen by the threads that read the target next
+#endif
 }
 
 bool covers(const Rect& rect, const Box& box) {
