@@ -97,8 +97,11 @@ void present(int window, const core::PixelBuffer& picture);
 // The window's own XRGB pixels when they are exactly width x height and can be written
 // directly (no conversion, no scaling); a null buffer otherwise. The frame shows once
 // updateWindow is called.
+// They stay as written until the window changes size: `beforeReplaced`, when set, is
+// called with the window then, while they can still be read.
 core::PixelBuffer directPixels(int window, int width, int height);
 void updateWindow(int window);
+void onDirectPixelsReplaced(void (*beforeReplaced)(int window));
 // What the window shows now, as XRGB rows of width * 4 bytes; empty when unknown.
 std::vector<std::uint32_t> readBack(int window, int* width, int* height);
 

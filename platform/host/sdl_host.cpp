@@ -42,6 +42,16 @@ int bitsOf(Uint32 format) {
 
 Mode modeOf(const SDL_DisplayMode& m) { return Mode{m.w, m.h, bitsOf(m.format), m.refresh_rate}; }
 
+void (*directPixelsReplaced)(int window) = nullptr;
+
+// SDL replaces a window's pixels on the first fetch after a size change; the change is
+// told here at once, before anyone can fetch them.
+int watchSizeChanges(void*, SDL_Event* e) {
+  if (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_SIZE_CHANGED && directPixelsReplaced)
+    directPixelsReplaced(static_cast<int>(e->window.windowID));
+  return 1;
+}
+
 }  // namespace
 
 SDL_Window* sdlWindowOf(int window) {
@@ -60,9 +70,10 @@ bool start() {
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   chooseDisplayDrivers();
   s.available = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
-  if (s.available)
+  if (s.available) {
     watchDisplayConnection();
-  else
+    SDL_AddEventWatch(watchSizeChanges, nullptr);
+  } else
     reportNoDisplay();
   // On X11 window surfaces stay plain shared memory: SDL would otherwise draw them through
   // an OpenGL renderer of its own, whose context displaces the hardware device's. (Where
@@ -79,6 +90,7 @@ void stop() {
   State& s = state();
   if (!s.available) return;
   glRelease();
+  SDL_DelEventWatch(watchSizeChanges, nullptr);
   SDL_Quit();  // destroys the windows too
   s.windows.clear();
   s.available = false;
@@ -275,11 +287,16 @@ SDL_Surface* pictureSurface(const core::PixelBuffer& picture) {
 
 core::PixelBuffer directPixels(int window, int width, int height) {
   SDL_Window* w = sdlWindowOf(window);
-  SDL_Surface* screen = w ? xrgbSurface(w) : nullptr;
+  int shownWidth = 0, shownHeight = 0;
+  if (w) SDL_GetWindowSizeInPixels(w, &shownWidth, &shownHeight);
+  if (shownWidth != width || shownHeight != height) return {};  // fetching would replace the pixels
+  SDL_Surface* screen = xrgbSurface(w);
   if (!screen || screen->w != width || screen->h != height) return {};
   return core::PixelBuffer{static_cast<std::uint8_t*>(screen->pixels), screen->w, screen->h, screen->pitch,
                            core::PixelFormat::Xrgb8888};
 }
+
+void onDirectPixelsReplaced(void (*beforeReplaced)(int window)) { directPixelsReplaced = beforeReplaced; }
 
 void updateWindow(int window) {
   if (SDL_Window* w = sdlWindowOf(window)) SDL_UpdateWindowSurface(w);

@@ -167,11 +167,17 @@ bool presentToWindow(HWND window, const core::PixelBuffer& source, const RECT* s
     columns[i] = src.left + static_cast<int>((2LL * (x0 + static_cast<int>(i) - dst.left) + 1) * sw / (2LL * dw));
   auto sourceRow = [&](int y) { return src.top + static_cast<int>((2LL * (y - dst.top) + 1) * sh / (2LL * dh)); };
   const auto& rgb565 = rgb565Tables();
-  // When the picture covers the whole store and the host window's pixels match it, each
-  // row is also copied there while still in cache, instead of a second full pass.
-  core::PixelBuffer direct;
+  // A picture over the whole store goes straight into the host window when its pixels are
+  // the store's layout: written once, the store catches up only if someone looks at it.
+  core::PixelBuffer target;
   if (x0 == 0 && y0 == 0 && x1 == top->storeWidth && y1 == top->storeHeight && top->alive() && top->hostWindow)
-    direct = host::directPixels(top->hostWindow, top->storeWidth, top->storeHeight);
+    target = host::directPixels(top->hostWindow, top->storeWidth, top->storeHeight);
+  const bool direct = target.pixels != nullptr;
+  if (!direct) {
+    catchUpStore(top);
+    target = core::PixelBuffer{reinterpret_cast<std::uint8_t*>(top->store.data()), top->storeWidth, top->storeHeight,
+                               top->storeWidth * 4, core::PixelFormat::Xrgb8888};
+  }
   // Destination columns [xa, xb) of source row `row`.
   auto convert = [&](std::uint32_t* out, const std::uint8_t* row, int xa, int xb) {
     const size_t count = static_cast<size_t>(xb - xa);
@@ -212,16 +218,16 @@ bool presentToWindow(HWND window, const core::PixelBuffer& source, const RECT* s
     const int first = y0 + band * kBandRows, last = std::min(y1, first + kBandRows);
     int previousRow = -1;
     for (int y = first; y < last; ++y) {
-      std::uint32_t* out = top->store.data() + static_cast<size_t>(y) * top->storeWidth + x0;
+      auto* out = reinterpret_cast<std::uint32_t*>(target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch) + x0;
       const int sy = sourceRow(y);
-      if (sy == previousRow) std::memcpy(out, out - top->storeWidth, bytes);  // a stretched row repeats the one above
+      if (sy == previousRow) std::memcpy(out, reinterpret_cast<const std::uint8_t*>(out) - target.pitch, bytes);  // a stretched row repeats the one above
       else convert(out, source.pixels + static_cast<std::ptrdiff_t>(sy) * source.pitch, x0, x1);
       previousRow = sy;
-      if (direct.pixels) std::memcpy(direct.pixels + static_cast<std::ptrdiff_t>(y) * direct.pitch, out, bytes);
     }
   });
-  if (direct.pixels) {
+  if (direct) {
     host::updateWindow(top->hostWindow);
+    top->storeBehind = target;
     top->storeDirty = false;
   } else {
     presentNow(top);
@@ -232,6 +238,7 @@ bool presentToWindow(HWND window, const core::PixelBuffer& source, const RECT* s
 CardTarget presentFromCard(HWND window) {
   Window* top = topLevelOf(findWindow(window));
   if (!top || !top->alive() || !top->hostWindow) return {};
+  catchUpStore(top);
   top->cardShown = true;
   top->storeDirty = false;
   return CardTarget{top->hostWindow, clientOriginOnScreen(top), top->clientWidth(), top->clientHeight()};

@@ -127,6 +127,7 @@ Canvas clientCanvas(Window* window) {
   Canvas c;
   Window* top = topLevelOf(window);
   if (!top || top->store.empty()) return c;
+  catchUpStore(top);
   c.pixels = core::PixelBuffer{reinterpret_cast<std::uint8_t*>(top->store.data()), top->storeWidth, top->storeHeight,
                                top->storeWidth * 4, core::PixelFormat::Xrgb8888};
   c.origin = storeOrigin(window);

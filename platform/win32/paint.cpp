@@ -1,5 +1,7 @@
 // Update regions (a bounding rectangle per window), the paint cycle and presentation.
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 #include "platform/host/host.h"
 #include "platform/win32/windows_internal.h"
@@ -67,7 +69,17 @@ void markDirty(Window* window) {
   if (Window* top = topLevelOf(window)) top->storeDirty = true;
 }
 
+void catchUpStore(Window* top) {
+  if (!top || !top->storeBehind.pixels) return;
+  const core::PixelBuffer shown = std::exchange(top->storeBehind, core::PixelBuffer{});
+  const int width = std::min(shown.width, top->storeWidth), height = std::min(shown.height, top->storeHeight);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(&top->store[static_cast<size_t>(y) * top->storeWidth], shown.pixels + static_cast<std::ptrdiff_t>(y) * shown.pitch,
+                static_cast<size_t>(width) * 4);
+}
+
 void presentNow(Window* top) {
+  catchUpStore(top);
   if (!top || !top->alive() || !top->hostWindow || top->store.empty() || top->cardShown) return;
   core::PixelBuffer picture{reinterpret_cast<std::uint8_t*>(top->store.data()), top->storeWidth, top->storeHeight,
                             top->storeWidth * 4, core::PixelFormat::Xrgb8888};

@@ -105,6 +105,7 @@ bool cursorShown() { return host::cursorShown(); }
 Picture presentedPicture(HWND window) {
   Picture p;
   int host = hostOf(window);
+  win32::catchUpStore(win32::topLevelOf(win32::findWindow(window)));  // before the host fetches the pixels anew
   if (host) p.pixels = host::readBack(host, &p.width, &p.height);
   return p;
 }
@@ -113,6 +114,7 @@ Picture clientPicture(HWND window) {
   Picture p;
   win32::Window* w = win32::topLevelOf(win32::findWindow(window));
   if (!w) return p;
+  win32::catchUpStore(w);
   p.width = w->storeWidth;
   p.height = w->storeHeight;
   p.pixels = w->store;

@@ -116,6 +116,7 @@ RECT clientFromFrame(const Window* w, RECT frame) {
 void resizeStore(Window* w) {
   int width = std::max(0, w->clientWidth()), height = std::max(0, w->clientHeight());
   if (width == w->storeWidth && height == w->storeHeight) return;
+  catchUpStore(w);
   std::vector<std::uint32_t> next(static_cast<size_t>(width) * height, 0);
   int cw = std::min(width, w->storeWidth), ch = std::min(height, w->storeHeight);
   for (int y = 0; y < ch; ++y)
@@ -410,6 +411,7 @@ void resetWindows() {
 void releaseHostWindow(Window* w) {
   if (w->hostWindow) host::destroyWindow(w->hostWindow);
   w->hostWindow = 0;
+  w->storeBehind = {};
   std::vector<std::uint32_t>().swap(w->store);
   w->storeWidth = w->storeHeight = 0;
 }
@@ -483,6 +485,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     desc.y = w->client.top;
     desc.width = w->clientWidth();
     desc.height = w->clientHeight();
+    host::onDirectPixelsReplaced([](int hostWindow) { catchUpStore(windowOfHost(hostWindow)); });
     w->hostWindow = host::createWindow(desc);
     if (w->nativeFrame) {
       // The frame is the window manager's: the client is what lies inside it.

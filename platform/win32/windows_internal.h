@@ -68,6 +68,9 @@ struct Window {
   int storeWidth = 0;
   int storeHeight = 0;
   bool storeDirty = false;
+  // The host window's own pixels when the last frame went straight there and not into the
+  // store; valid until the host next fetches the window's pixels (catchUpStore first).
+  core::PixelBuffer storeBehind;
   bool cardShown = false;  // the graphics card presents here: the store is not shown
   bool minimized = false;
   bool maximized = false;
@@ -125,6 +128,9 @@ void invalidate(Window* window, const RECT* rect, bool erase);
 void markDirty(Window* window);
 void presentDirtyWindows();
 void presentNow(Window* topLevel);
+// Copies a frame presented straight into the host window into the store: called before
+// anything reads or draws on the store, or asks the host for the window's pixels.
+void catchUpStore(Window* topLevel);
 
 // ---- drawing -----------------------------------------------------------------------------
 

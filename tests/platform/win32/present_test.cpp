@@ -1,5 +1,6 @@
 // presentToWindow: exact format conversion, stretching and clipping into the client area.
 #include <cstring>
+#include <functional>
 
 #include "platform/win32/bridge.h"
 #include "tests/platform/win32/window_fixture.h"
@@ -126,6 +127,52 @@ TEST_F(PresentTest, DestinationIsClippedToTheClientArea) {
   EXPECT_EQ(p.at(0, 0), static_cast<std::uint32_t>(3 * 16 + 2));
   EXPECT_EQ(p.at(3, 3), static_cast<std::uint32_t>(6 * 16 + 5));
   EXPECT_FALSE(win32::presentToWindow(reinterpret_cast<HWND>(0x12345), s.buffer, nullptr, RECT{0, 0, 4, 4}));
+}
+
+// A frame over the whole client area is written once, into what the host shows; the
+// window's own pixels must still hold it under whatever comes next.
+TEST_F(PresentTest, AWholeFrameStaysUnderWhatComesAfterIt) {
+  struct Case {
+    const char* name;
+    std::function<void(HWND)> after;  // changes pixel (1, 1) to kMark, or leaves it
+    bool marks;
+  };
+  constexpr std::uint32_t kMark = 0x00FF00;
+  const Case cases[] = {
+      {"a smaller present", [](HWND w) {
+         Surface one(1, 1, PixelFormat::Xrgb8888);
+         core::writePixel(one.buffer, 0, 0, kMark);
+         win32::presentToWindow(w, one.buffer, nullptr, RECT{1, 1, 2, 2});
+       }, true},
+      {"drawing on the window", [](HWND w) {
+         HDC dc = GetDC(w);
+         HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+         RECT r{1, 1, 2, 2};
+         FillRect(dc, &r, green);
+         DeleteObject(green);
+         ReleaseDC(w, dc);
+       }, true},
+      {"a bigger window", [](HWND w) { SetWindowPos(w, nullptr, 0, 0, 6, 5, SWP_NOMOVE | SWP_NOZORDER); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND w = shown(WS_POPUP, 4, 3);
+    Surface frame(4, 3, PixelFormat::Rgb565);
+    for (int i = 0; i < 12; ++i) core::writePixel(frame.buffer, i % 4, i / 4, kColours[i]);
+    ASSERT_TRUE(win32::presentToWindow(w, frame.buffer, nullptr, RECT{0, 0, 4, 3}));
+    c.after(w);
+    auto inWindow = platform::testing::clientPicture(w);
+    auto onHost = platform::testing::presentedPicture(w);
+    for (int i = 0; i < 12; ++i) {
+      const int x = i % 4, y = i / 4;
+      const std::uint32_t expected = c.marks && x == 1 && y == 1 ? kMark : core::readPixel(frame.buffer, x, y);
+      EXPECT_EQ(inWindow.at(x, y), expected) << x << ", " << y;
+      if (c.marks) {
+        EXPECT_EQ(onHost.at(x, y), expected) << x << ", " << y;
+      }
+    }
+    DestroyWindow(w);
+  }
 }
 
 TEST_F(PresentTest, FullScreenGivesTheModeAsClientAndScalesToTheScreen) {
