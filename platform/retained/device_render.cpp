@@ -1,6 +1,7 @@
 // A viewport's Clear and Render: the frame walk, lighting and the hand-over to the
 // rasterizer (or, for the hardware device, to the graphics card), which keeps everything in the device's tile bins until the device finishes
-// the frame. Opaque faces go first as they are met; translucent ones are kept aside and go
+// the frame. The walk only notes the meshes; those not kept from the last Render are then
+// transformed and lit on all workers, each into its own corners, and drawn in walk order. Opaque faces go first as they are met; translucent ones are kept aside and go
 // after, depth-tested but not depth-written (in scene order, or back to front with sorted
 // transparency).
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <iterator>
 #include <numeric>
 
+#include "platform/core/workers.h"
 #include "platform/retained/device.h"
 #include "platform/retained/lighting.h"
 
@@ -54,15 +56,24 @@ class SceneRenderer {
     for (const Ref<IUnknown>& held : frame.visuals()) {
       IUnknown* visual = held.get();
       if (const Mesh* mesh = asMesh(visual)) {
-        drawMesh(*mesh, world);
-      } else if (MeshBuilder* builder = asMeshBuilder(visual)) {
-        drawBuilder(*builder, world);
+        noteMesh(*mesh, world);
+      } else if (const MeshBuilder* builder = asMeshBuilder(visual)) {
+        draws_.push_back({nullptr, builder, world, nullptr, false});
       }
     }
     for (const Ref<Frame>& child : frame.children()) visit(*child);
   }
 
   void finish() {
+    lightMeshes();
+    for (const Draw& d : draws_) {
+      if (d.builder) {
+        drawBuilder(*d.builder, d.world);
+        continue;
+      }
+      raster::Vertex* corners = d.lit->corners.data();
+      for (const MeshGroup& group : d.mesh->groups()) corners = drawGroup(group, corners, !d.same);
+    }
     std::vector<std::size_t> order(deferred_.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     if (device_.GetRenderMode() & D3DRMRENDERMODE_SORTEDTRANSPARENCY)
@@ -79,6 +90,28 @@ class SceneRenderer {
   }
 
  private:
+  // A visual met in the walk: a mesh with its kept corners, or a builder.
+  struct Draw {
+    const Mesh* mesh;
+    const MeshBuilder* builder;
+    Matrix4 world;
+    LitMesh* lit;
+    bool same;  // the mesh's corners are the last Render's
+  };
+
+  // What transforming and lighting one mesh needs for itself; each thread keeps its own.
+  struct Scratch {
+    std::vector<Vec3> worldPoints, worldNormals;
+    std::vector<raster::Vertex> clip;
+    std::vector<Color> lit;
+    std::vector<std::uint64_t> litStamp;  // a thread's stamps never repeat
+    std::uint64_t stamp = 0;
+  };
+  static Scratch& threadScratch() {
+    thread_local Scratch scratch;
+    return scratch;
+  }
+
   struct Deferred {
     std::size_t first;
     int count;
@@ -112,7 +145,7 @@ class SceneRenderer {
   }
 
   // A mesh whose corners the last Render lit from the same input takes them from there.
-  void drawMesh(const Mesh& mesh, const Matrix4& world) {
+  void noteMesh(const Mesh& mesh, const Matrix4& world) {
     std::vector<float>& key = meshKey_;
     key.clear();
     append(key, world);
@@ -126,14 +159,24 @@ class SceneRenderer {
     }
     bool same = false;
     LitMesh& lit = device_.litMeshes().next(mesh.stamp(), key, &same);
-    if (!same) {
+    draws_.push_back({&mesh, nullptr, world, &lit, same});
+  }
+
+  // Every mesh noted and not kept, transformed and lit into its corners, on all workers.
+  void lightMeshes() {
+    toLight_.clear();
+    for (const Draw& d : draws_)
+      if (d.mesh && !d.same) toLight_.push_back(&d);
+    core::parallelFor(static_cast<int>(toLight_.size()), [this](int i) {
+      const Draw& d = *toLight_[static_cast<std::size_t>(i)];
+      Scratch& scratch = threadScratch();
       std::size_t corners = 0;
-      for (const MeshGroup& group : mesh.groups()) corners += group.corners.size();
-      lit.corners.resize(corners);
-      transform(mesh.vertices(), world);
-    }
-    raster::Vertex* corners = lit.corners.data();
-    for (const MeshGroup& group : mesh.groups()) corners = drawGroup(mesh.vertices(), group, corners, same, !same);
+      for (const MeshGroup& group : d.mesh->groups()) corners += group.corners.size();
+      d.lit->corners.resize(corners);
+      transform(scratch, d.mesh->vertices(), d.world);
+      raster::Vertex* out = d.lit->corners.data();
+      for (const MeshGroup& group : d.mesh->groups()) out = lightGroup(scratch, group, out);
+    });
   }
 
   const std::uint32_t* identity(int n) {
@@ -169,33 +212,54 @@ class SceneRenderer {
       }
       groups.push_back(std::move(g));
     }
-    transform(vertices, world);
+    Scratch& scratch = threadScratch();
+    transform(scratch, vertices, world);
     for (const MeshGroup& group : groups) {
       face_.resize(group.corners.size());
-      drawGroup(vertices, group, face_.data(), false, false);
+      lightGroup(scratch, group, face_.data());
+      drawGroup(group, face_.data(), false);
     }
   }
 
-  void transform(const std::vector<MeshVertex>& vertices, const Matrix4& world) {
+  void transform(Scratch& scratch, const std::vector<MeshVertex>& vertices, const Matrix4& world) const {
     const std::size_t n = vertices.size();
-    worldPoints_.resize(n);
-    worldNormals_.resize(n);
-    clip_.resize(n);
+    scratch.worldPoints.resize(n);
+    scratch.worldNormals.resize(n);
+    scratch.clip.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-      worldPoints_[i] = transformPoint(vertices[i].position, world);
-      worldNormals_[i] = normalized(transformDirection(vertices[i].normal, world));
-      Vec4 c = viewport_.project(transformPoint(worldPoints_[i], view_));
-      clip_[i] = {c.x, c.y, c.z, c.w, 1, 1, 1, 1, vertices[i].uv.u, vertices[i].uv.v};
+      scratch.worldPoints[i] = transformPoint(vertices[i].position, world);
+      scratch.worldNormals[i] = normalized(transformDirection(vertices[i].normal, world));
+      Vec4 c = viewport_.project(transformPoint(scratch.worldPoints[i], view_));
+      scratch.clip[i] = {c.x, c.y, c.z, c.w, 1, 1, 1, 1, vertices[i].uv.u, vertices[i].uv.v};
     }
   }
 
-  // Draws the group's faces from `corners`, one after the other, having lit them there
-  // first unless `lit`; returns where the next group's corners start. `facesNew`: they
-  // cannot be the last Render's.
-  raster::Vertex* drawGroup(const std::vector<MeshVertex>& vertices, const MeshGroup& group,
-                            raster::Vertex* corners, bool lit, bool facesNew) {
+  static bool flatShaded(const MeshGroup& group) { return (group.quality & D3DRMSHADE_MASK) == D3DRMSHADE_FLAT; }
+
+  // The group's faces lit from the transformed vertices in `scratch`, one after the other
+  // into `corners`; returns where the next group's corners start.
+  raster::Vertex* lightGroup(Scratch& scratch, const MeshGroup& group, raster::Vertex* corners) const {
+    const bool flat = flatShaded(group);
+    const SurfaceLook look = lookOf(group);
+    // Gouraud colours once per vertex of the group.
+    if (!flat) {
+      ++scratch.stamp;
+      const std::size_t n = scratch.worldPoints.size();
+      if (scratch.litStamp.size() < n) scratch.litStamp.resize(n, 0), scratch.lit.resize(n);
+    }
+    for (std::size_t k = 0; k < group.faceFirst.size(); ++k) {
+      const int count = static_cast<int>(group.faceCount[k]);
+      lightFace(scratch, group.corners.data() + group.faceFirst[k], count, flat, look, corners);
+      corners += count;
+    }
+    return corners;
+  }
+
+  // Draws the group's faces from `corners`, one after the other; returns where the next
+  // group's corners start. `facesNew`: they cannot be the last Render's.
+  raster::Vertex* drawGroup(const MeshGroup& group, raster::Vertex* corners, bool facesNew) {
     const D3DRMRENDERQUALITY q = group.quality;
-    const bool flat = (q & D3DRMSHADE_MASK) == D3DRMSHADE_FLAT;
+    const bool flat = flatShaded(group);
     const DWORD fill = q & D3DRMFILL_MASK;
     const SurfaceLook look = lookOf(group);
 
@@ -222,17 +286,11 @@ class SceneRenderer {
       raster_.setState(state);
     }
 
-    // Gouraud colours once per vertex of the group.
-    if (!flat && !lit) {
-      ++stamp_;
-      if (litStamp_.size() < vertices.size()) litStamp_.resize(vertices.size(), 0), lit_.resize(vertices.size());
-    }
     if (!translucent) markFacesNew(facesNew);
     for (std::size_t k = 0; k < group.faceFirst.size(); ++k) {
       const int count = static_cast<int>(group.faceCount[k]);
       raster::Vertex* face = corners;
       corners += count;
-      if (!lit) lightFace(group.corners.data() + group.faceFirst[k], count, flat, look, face);
       if (translucent) {
         float depth = 0;
         for (int i = 0; i < count; ++i) depth += face[i].w;
@@ -247,27 +305,28 @@ class SceneRenderer {
   }
 
   // The projected corners `ids` of one face with their colours, into `face`.
-  void lightFace(const std::uint32_t* ids, int count, bool flat, const SurfaceLook& look, raster::Vertex* face) {
+  void lightFace(Scratch& scratch, const std::uint32_t* ids, int count, bool flat, const SurfaceLook& look,
+                 raster::Vertex* face) const {
     Color faceLit;
     if (flat) {
       Vec3 normal{}, centre{};
-      const Vec3 p0 = worldPoints_[ids[0]];
-      for (int i = 0; i < count; ++i) centre = centre + worldPoints_[ids[i]];
+      const Vec3 p0 = scratch.worldPoints[ids[0]];
+      for (int i = 0; i < count; ++i) centre = centre + scratch.worldPoints[ids[i]];
       for (int i = 1; i + 1 < count; ++i)
-        normal = normal + cross(worldPoints_[ids[i]] - p0, worldPoints_[ids[i + 1]] - p0);
+        normal = normal + cross(scratch.worldPoints[ids[i]] - p0, scratch.worldPoints[ids[i + 1]] - p0);
       faceLit = lightVertex(lights_, look, centre * (1.0f / static_cast<float>(count)), normalized(normal));
     }
     for (int i = 0; i < count; ++i) {
       const std::uint32_t id = ids[i];
       Color c = faceLit;
       if (!flat) {
-        if (litStamp_[id] != stamp_) {
-          lit_[id] = lightVertex(lights_, look, worldPoints_[id], worldNormals_[id]);
-          litStamp_[id] = stamp_;
+        if (scratch.litStamp[id] != scratch.stamp) {
+          scratch.lit[id] = lightVertex(lights_, look, scratch.worldPoints[id], scratch.worldNormals[id]);
+          scratch.litStamp[id] = scratch.stamp;
         }
-        c = lit_[id];
+        c = scratch.lit[id];
       }
-      raster::Vertex v = clip_[id];
+      raster::Vertex v = scratch.clip[id];
       v.r = c.r, v.g = c.g, v.b = c.b, v.a = c.a;
       face[i] = v;
     }
@@ -278,11 +337,9 @@ class SceneRenderer {
   Matrix4 view_;
   LightSet lights_;
   Drawer& raster_;
-  std::vector<Vec3> worldPoints_, worldNormals_;
-  std::vector<raster::Vertex> clip_, face_, pool_;
-  std::vector<Color> lit_;
-  std::vector<unsigned> litStamp_;
-  unsigned stamp_ = 0;
+  std::vector<Draw> draws_;
+  std::vector<const Draw*> toLight_;
+  std::vector<raster::Vertex> face_, pool_;
   std::vector<raster::State> states_;
   std::vector<Deferred> deferred_;
   std::vector<std::uint32_t> identity_;

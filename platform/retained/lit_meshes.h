@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "platform/raster/raster.h"
@@ -33,13 +34,14 @@ class LitMeshes {
   // it is swapped with the last pass's.
   void beginPass(std::vector<float>& viewKey);
   // The mesh at the walk's next place; `same` when its corners are those kept. Otherwise
-  // the entry takes the stamp and key, and the caller writes the corners.
+  // the entry takes the stamp and key, and the caller writes the corners. The entry stays
+  // where it is until the next pass begins.
   LitMesh& next(std::uint64_t stamp, const std::vector<float>& key, bool* same);
 
  private:
   std::vector<float> viewKey_;
   bool sameView_ = false;
-  std::vector<LitMesh> meshes_;
+  std::deque<LitMesh> meshes_;
   std::size_t place_ = 0;
 };
 

@@ -75,20 +75,30 @@ TEST_P(AnyThreads, DrawTheSamePicture) {
     camera->SetOrientation(scene.get(), 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f);
   }
   // The one Move: the chrome plate's wrap follows the camera from here on. The device sets
-  // this first frame up from nothing; the ones after take what it kept.
+  // this first frame up from nothing; the ones after take what it kept, but for frames
+  // from a camera moved aside and back, which have every mesh lit and set up anew.
   std::vector<std::uint32_t> reference = rastertest::pixelsOf(draw());
+  D3DVECTOR at{};
+  ASSERT_EQ(camera->GetPosition(scene.get(), &at), D3DRM_OK);
+  std::vector<std::uint32_t> asideReference;
   for (int threads : {1, 2, 5, 16}) {
     SCOPED_TRACE(threads);
     core::setWorkerThreads(threads);
-    ASSERT_EQ(viewport->Clear(D3DRMCLEAR_ALL), D3DRM_OK);
-    ASSERT_EQ(viewport->Render(scene.get()), D3DRM_OK);
-    ASSERT_EQ(device->Update(), D3DRM_OK);
-    const std::vector<std::uint32_t> picture = rastertest::pixelsOf(look());
-    if (threads == 1) {
-      const auto background = std::count(picture.begin(), picture.end(), picture.back());
-      ASSERT_GT(static_cast<long>(picture.size()) - background, 200) << "the scene is in the picture";
+    for (const bool aside : {false, true}) {
+      SCOPED_TRACE(aside ? "camera aside" : "camera back");
+      ASSERT_EQ(camera->SetPosition(scene.get(), at.x + (aside ? 0.5f : 0.0f), at.y, at.z), D3DRM_OK);
+      ASSERT_EQ(viewport->Clear(D3DRMCLEAR_ALL), D3DRM_OK);
+      ASSERT_EQ(viewport->Render(scene.get()), D3DRM_OK);
+      ASSERT_EQ(device->Update(), D3DRM_OK);
+      const std::vector<std::uint32_t> picture = rastertest::pixelsOf(look());
+      if (threads == 1) {
+        const auto background = std::count(picture.begin(), picture.end(), picture.back());
+        ASSERT_GT(static_cast<long>(picture.size()) - background, 200) << "the scene is in the picture";
+        if (aside) asideReference = picture;
+      }
+      EXPECT_TRUE(picture == (aside ? asideReference : reference))
+          << "see " << rastertest::saveForLook(std::string("threads-") + c.name, look());
     }
-    EXPECT_TRUE(picture == reference) << "see " << rastertest::saveForLook(std::string("threads-") + c.name, look());
   }
 }
 
