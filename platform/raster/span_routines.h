@@ -156,34 +156,38 @@ struct Color {
   VF r, g, b, a;  // 0..255
 };
 
-// Blocks of kBlockRows rows with the vector's lanes split evenly between them: on 8 lanes
-// or more two rows (8x2 on AVX-512), which cover small and narrow triangles with far
-// fewer idle lanes than one row does. The row width must be a multiple of 4 for the dither
-// thresholds and a power of two for the lane positions.
-constexpr int kBlockRows = (HWY_HAVE_SCALABLE || kMaxLanes < 8) ? 1 : 2;
+// A block is one or more rows with the vector's lanes split evenly between them. Rows of
+// 4 pixels or more, a power of two: the dither thresholds repeat along them and a lane's
+// place in its row is a mask away. On 8 lanes or more, compact blocks leave far fewer
+// lanes idle on small and narrow triangles than one row does: textured pixels, which cost
+// the most, go 4x4 on AVX-512; the others, whose cost is mostly their loads and stores,
+// 8x2, which loads and stores half as many pieces. 4x2 on AVX2.
+constexpr int blockRows(bool textured) {
+  return (HWY_HAVE_SCALABLE || kMaxLanes < 8) ? 1 : textured ? kMaxLanes / 4 : 2;
+}
 
 // Where each row of a block keeps its cells.
-using BlockRows = std::array<std::uint8_t*, kBlockRows>;
+template <int Rows>
+using BlockRows = std::array<std::uint8_t*, Rows>;
 
-// A vector from (to) a block's rows, row 0 in the low lanes.
-template <class D, typename T = hn::TFromD<D>>
-HWY_INLINE hn::Vec<D> loadBlock(D d, const BlockRows& rows) {
+// A vector from (to) `Count` rows of a block from `first` on, row `first` in the low lanes.
+template <int Count, class D, typename T = hn::TFromD<D>>
+HWY_INLINE hn::Vec<D> loadRows(D d, std::uint8_t* const* rows) {
 #if HWY_TARGET != HWY_SCALAR
-  if constexpr (kBlockRows == 2) {
+  if constexpr (Count > 1) {
     const hn::Half<D> dh;
-    return hn::Combine(d, hn::LoadU(dh, reinterpret_cast<const T*>(rows[1])),
-                       hn::LoadU(dh, reinterpret_cast<const T*>(rows[0])));
+    return hn::Combine(d, loadRows<Count / 2>(dh, rows + Count / 2), loadRows<Count / 2>(dh, rows));
   }
 #endif
   return hn::LoadU(d, reinterpret_cast<const T*>(rows[0]));
 }
-template <class D, typename T = hn::TFromD<D>>
-HWY_INLINE void storeBlock(hn::Vec<D> v, D d, const BlockRows& rows) {
+template <int Count, class D, typename T = hn::TFromD<D>>
+HWY_INLINE void storeRows(hn::Vec<D> v, D d, std::uint8_t* const* rows) {
 #if HWY_TARGET != HWY_SCALAR
-  if constexpr (kBlockRows == 2) {
+  if constexpr (Count > 1) {
     const hn::Half<D> dh;
-    hn::StoreU(hn::LowerHalf(dh, v), dh, reinterpret_cast<T*>(rows[0]));
-    hn::StoreU(hn::UpperHalf(dh, v), dh, reinterpret_cast<T*>(rows[1]));
+    storeRows<Count / 2>(hn::LowerHalf(dh, v), dh, rows);
+    storeRows<Count / 2>(hn::UpperHalf(dh, v), dh, rows + Count / 2);
     return;
   }
 #endif
@@ -191,44 +195,42 @@ HWY_INLINE void storeBlock(hn::Vec<D> v, D d, const BlockRows& rows) {
 }
 
 // Cells of 2, 3 or 4 bytes (colour or depth), one per lane in the low bits of 32.
-template <int Bytes>
+template <int Bytes, int Rows>
 struct Cells;
 
-template <>
-struct Cells<0> {  // no depth buffer
-  static VU load(const BlockRows&) { return hn::Zero(DU()); }
-  static void store(VU, const BlockRows&) {}
+template <int Rows>
+struct Cells<0, Rows> {  // no depth buffer
+  static VU load(const BlockRows<Rows>&) { return hn::Zero(DU()); }
+  static void store(VU, const BlockRows<Rows>&) {}
 };
-template <>
-struct Cells<2> {
+template <int Rows>
+struct Cells<2, Rows> {
   using D16 = hn::Rebind<std::uint16_t, DF>;
-  static VU load(const BlockRows& rows) { return hn::PromoteTo(DU(), loadBlock(D16(), rows)); }
-  static void store(VU v, const BlockRows& rows) {
-    storeBlock(hn::DemoteTo(D16(), hn::BitCast(DI(), v)), D16(), rows);
+  static VU load(const BlockRows<Rows>& rows) { return hn::PromoteTo(DU(), loadRows<Rows>(D16(), rows.data())); }
+  static void store(VU v, const BlockRows<Rows>& rows) {
+    storeRows<Rows>(hn::DemoteTo(D16(), hn::BitCast(DI(), v)), D16(), rows.data());
   }
 };
 // Three bytes go through a lane array: there is no vector load of them.
-template <>
-struct Cells<3> {
-  static VU load(const BlockRows& rows) {
+template <int Rows>
+struct Cells<3, Rows> {
+  static VU load(const BlockRows<Rows>& rows) {
     alignas(64) std::uint32_t cells[kMaxLanes];
-    const int width = static_cast<int>(hn::Lanes(DU())) / kBlockRows;
-    for (int i = 0; i < width * kBlockRows; ++i)
-      cells[i] = Depth<DepthKind::D24>::load(rows[i / width] + 3 * (i % width));
+    const int width = static_cast<int>(hn::Lanes(DU())) / Rows;
+    for (int i = 0; i < width * Rows; ++i) cells[i] = Depth<DepthKind::D24>::load(rows[i / width] + 3 * (i % width));
     return hn::Load(DU(), cells);
   }
-  static void store(VU v, const BlockRows& rows) {
+  static void store(VU v, const BlockRows<Rows>& rows) {
     alignas(64) std::uint32_t cells[kMaxLanes];
     hn::Store(v, DU(), cells);
-    const int width = static_cast<int>(hn::Lanes(DU())) / kBlockRows;
-    for (int i = 0; i < width * kBlockRows; ++i)
-      Depth<DepthKind::D24>::store(rows[i / width] + 3 * (i % width), cells[i]);
+    const int width = static_cast<int>(hn::Lanes(DU())) / Rows;
+    for (int i = 0; i < width * Rows; ++i) Depth<DepthKind::D24>::store(rows[i / width] + 3 * (i % width), cells[i]);
   }
 };
-template <>
-struct Cells<4> {
-  static VU load(const BlockRows& rows) { return loadBlock(DU(), rows); }
-  static void store(VU v, const BlockRows& rows) { storeBlock(v, DU(), rows); }
+template <int Rows>
+struct Cells<4, Rows> {
+  static VU load(const BlockRows<Rows>& rows) { return loadRows<Rows>(DU(), rows.data()); }
+  static void store(VU v, const BlockRows<Rows>& rows) { storeRows<Rows>(v, DU(), rows.data()); }
 };
 
 // 0..255 rounded, with the conversion's rounding: toByte() of a pixel.
@@ -498,32 +500,42 @@ inline Color blendOver(const Color& src, const Color& dst) {
   return {mix(src.r, dst.r), mix(src.g, dst.g), mix(src.b, dst.b), hn::Set(df, 255.0f)};
 }
 
-// The lanes of a block: each one's offset along its row, and which are in the second row.
+// The lanes of a block: each one's offset along its row, and from which row on it is.
+template <int Rows>
 struct BlockLanes {
   int width;
   VI x;
-  hn::Mask<DI> second;
+  hn::Mask<DI> fromRow[Rows];  // [k]: the lanes of row k and after; [0] unused
   BlockLanes()
-      : width(static_cast<int>(hn::Lanes(DI())) / kBlockRows),
-        x(hn::And(hn::Iota(DI(), 0), hn::Set(DI(), width - 1))),
-        second(hn::Gt(hn::Iota(DI(), 0), hn::Set(DI(), width - 1))) {}
+      : width(static_cast<int>(hn::Lanes(DI())) / Rows),
+        x(hn::And(hn::Iota(DI(), 0), hn::Set(DI(), width - 1))) {
+    for (int k = 1; k < Rows; ++k) fromRow[k] = hn::Gt(hn::Iota(DI(), 0), hn::Set(DI(), k * width - 1));
+  }
 
   // One value per row, in that row's lanes.
   template <class D, typename T>
-  hn::Vec<D> perRow(D d, const T (&values)[kBlockRows]) const {
-    if constexpr (kBlockRows == 1) return hn::Set(d, values[0]);
-    else return hn::IfThenElse(hn::RebindMask(d, second), hn::Set(d, values[1]), hn::Set(d, values[0]));
+  hn::Vec<D> perRow(D d, const T (&values)[Rows]) const {
+    hn::Vec<D> v = hn::Set(d, values[0]);
+    for (int k = 1; k < Rows; ++k) v = hn::IfThenElse(hn::RebindMask(d, fromRow[k]), hn::Set(d, values[k]), v);
+    return v;
+  }
+  // Vectors of one per row, each in that row's lanes.
+  VF perRow(const float* const (&rows)[Rows]) const {
+    VF v = hn::LoadU(DF(), rows[0]);
+    for (int k = 1; k < Rows; ++k) v = hn::IfThenElse(hn::RebindMask(DF(), fromRow[k]), hn::LoadU(DF(), rows[k]), v);
+    return v;
   }
 };
 
 // A plane's values along a block's rows, at lane positions cx (pixel centres relative to
 // refX); cy holds each row's centre relative to refY.
+template <int Rows>
 struct BlockPlane {
   VF at, dx;
   BlockPlane() = default;
-  BlockPlane(const Plane& p, const float (&cy)[kBlockRows], const BlockLanes& lanes) : dx(hn::Set(DF(), p.dx)) {
-    float rowAt[kBlockRows];
-    for (int k = 0; k < kBlockRows; ++k) rowAt[k] = p.at + p.dy * cy[k];
+  BlockPlane(const Plane& p, const float (&cy)[Rows], const BlockLanes<Rows>& lanes) : dx(hn::Set(DF(), p.dx)) {
+    float rowAt[Rows];
+    for (int k = 0; k < Rows; ++k) rowAt[k] = p.at + p.dy * cy[k];
     at = lanes.perRow(DF(), rowAt);
   }
   VF operator()(VF cx) const { return hn::Add(at, hn::Mul(dx, cx)); }
@@ -531,15 +543,15 @@ struct BlockPlane {
 
 // Depth values along a block's rows at pixel centres x + 0.5: floats hold 16 bits exactly
 // enough, deeper buffers are computed in double a lane at a time.
-template <DepthKind D>
+template <DepthKind D, int Rows>
 struct BlockDepth {
-  double at[kBlockRows], dx, refX;
+  double at[Rows], dx, refX;
   int width;
   VF atFloat, dxFloat;
-  BlockDepth(const TriangleSetup& s, const int (&y)[kBlockRows], const BlockLanes& lanes)
+  BlockDepth(const TriangleSetup& s, const int (&y)[Rows], const BlockLanes<Rows>& lanes)
       : dx(s.depthDx), refX(s.refX), width(lanes.width), dxFloat(hn::Set(DF(), static_cast<float>(dx))) {
-    float rowAt[kBlockRows];
-    for (int k = 0; k < kBlockRows; ++k) {
+    float rowAt[Rows];
+    for (int k = 0; k < Rows; ++k) {
       at[k] = s.depthAt + s.depthDy * (static_cast<double>(y[k]) + 0.5 - static_cast<double>(s.refY));
       rowAt[k] = static_cast<float>(at[k]);
     }
@@ -570,16 +582,17 @@ void fillTriangleWith(const FillContext& ctx, const TriangleSetup& s) {
   constexpr int kColorBytes = core::bytesPerPixel(F);
   constexpr int kDepthBytes = Depth<D>::kBytes;
   using Px = VectorPixels<F>;
-  using ColorCells = Cells<kColorBytes>;
-  using DepthCells = Cells<kDepthBytes>;
   constexpr bool kTextured = isTextured(Mode);
+  constexpr int kRows = blockRows(kTextured);
+  using ColorCells = Cells<kColorBytes, kRows>;
+  using DepthCells = Cells<kDepthBytes, kRows>;
   constexpr bool kPerspective = Mode != ColorMode::Flat;
   constexpr Filter kFilter = filterOf(Mode);
   constexpr bool kMip = kTextured && kFilter != Filter::Nearest && kFilter != Filter::Linear;
   const DF df;
   const DI di;
   const DU du;
-  const BlockLanes lanes;
+  const BlockLanes<kRows> lanes;
   const int blockWidth = lanes.width;
   // Copies in locals: the pixel stores could otherwise alias everything behind a reference.
   const Texture* const texture = ctx.texture;
@@ -599,10 +612,10 @@ void fillTriangleWith(const FillContext& ctx, const TriangleSetup& s) {
   alignas(64) std::uint8_t depthCopy[kMaxLanes * 4] = {};
 
   RowWalk walk(ctx, s);
-  for (int yb = walk.firstRow() & -kBlockRows; yb < walk.endRow(); yb += kBlockRows) {
-    Span spans[kBlockRows];
+  for (int yb = walk.firstRow() & -kRows; yb < walk.endRow(); yb += kRows) {
+    Span spans[kRows];
     int xBegin = std::numeric_limits<int>::max(), xEnd = std::numeric_limits<int>::min(), covered = -1;
-    for (int k = 0; k < kBlockRows; ++k) {
+    for (int k = 0; k < kRows; ++k) {
       spans[k] = walk.at(yb + k);
       if (spans[k].empty()) continue;
       xBegin = std::min(xBegin, spans[k].x0), xEnd = std::max(xEnd, spans[k].x1), covered = k;
@@ -611,11 +624,11 @@ void fillTriangleWith(const FillContext& ctx, const TriangleSetup& s) {
     // Lanes outside a row's span are evaluated at its nearest pixel, those of a row with
     // none at a covered row's, so they hold sane values. (Masks rather than branches: most
     // blocks of small triangles are partial.)
-    int y[kBlockRows], lo[kBlockRows], last[kBlockRows], nearLo[kBlockRows], nearLast[kBlockRows];
-    float cy[kBlockRows];
-    std::uint8_t* colorRows[kBlockRows];
-    std::uint8_t* depthRows[kBlockRows];
-    for (int k = 0; k < kBlockRows; ++k) {
+    int y[kRows], lo[kRows], last[kRows], nearLo[kRows], nearLast[kRows];
+    float cy[kRows];
+    std::uint8_t* colorRows[kRows];
+    std::uint8_t* depthRows[kRows];
+    for (int k = 0; k < kRows; ++k) {
       const int near = spans[k].empty() ? covered : k;
       y[k] = yb + near;
       cy[k] = static_cast<float>(y[k]) + 0.5f - s.refY;
@@ -626,19 +639,21 @@ void fillTriangleWith(const FillContext& ctx, const TriangleSetup& s) {
     }
     const VI spanLo = lanes.perRow(di, lo), spanLast = lanes.perRow(di, last);
     const VI nearestLo = lanes.perRow(di, nearLo), nearestLast = lanes.perRow(di, nearLast);
-    const BlockDepth<D> depthAt(s, y, lanes);
-    BlockPlane q, r, g, b, a, u, v;
+    const BlockDepth<D, kRows> depthAt(s, y, lanes);
+    BlockPlane<kRows> q, r, g, b, a, u, v;
     if constexpr (kPerspective)
       q = {s.q, cy, lanes}, r = {s.r, cy, lanes}, g = {s.g, cy, lanes}, b = {s.b, cy, lanes}, a = {s.a, cy, lanes};
     if constexpr (kTextured) u = {s.u, cy, lanes}, v = {s.v, cy, lanes};
-    const float* ditherRows[kBlockRows];
-    for (int k = 0; k < kBlockRows; ++k) ditherRows[k] = kDitherRows.offsets[(yb + k) & 3];
+    // Rows of 4 lanes or more start at multiples of 4: the thresholds repeat along them.
+    const float* ditherRows[kRows];
+    for (int k = 0; k < kRows; ++k) ditherRows[k] = kDitherRows.offsets[(yb + k) & 3];
+    const VF ditherOffsets = kRows > 1 && dither ? lanes.perRow(ditherRows) : half;
 
     for (int xb = xBegin & -blockWidth; xb < xEnd; xb += blockWidth) {
-      BlockRows color, depth;
-      int first[kBlockRows], end[kBlockRows];
-      bool copied[kBlockRows], drawn = false;
-      for (int k = 0; k < kBlockRows; ++k) {
+      BlockRows<kRows> color, depth;
+      int first[kRows], end[kRows];
+      bool copied[kRows], drawn = false;
+      for (int k = 0; k < kRows; ++k) {
         first[k] = std::max(spans[k].x0, xb), end[k] = std::min(spans[k].x1, xb + blockWidth);
         std::uint8_t* colorCopyRow = colorCopy + k * blockWidth * kColorBytes;
         std::uint8_t* depthCopyRow = depthCopy + k * blockWidth * kDepthBytes;
@@ -688,19 +703,14 @@ void fillTriangleWith(const FillContext& ctx, const TriangleSetup& s) {
             c = modulate(c, sampleTexture<kFilter>(*texture, lod, tu, tv));
           }
         }
-        VF offset = half;
-        if (dither) {
-          // Rows of at least 4 lanes start at a multiple of 4: the thresholds repeat along them.
-          if constexpr (kBlockRows == 1) offset = hn::Load(df, ditherRows[0] + (xb & 15));
-          else offset = hn::IfThenElse(hn::RebindMask(df, lanes.second), hn::Load(df, ditherRows[1]),
-                                       hn::Load(df, ditherRows[0]));
-        }
+        VF offset = ditherOffsets;
+        if (kRows == 1 && dither) offset = hn::Load(df, ditherRows[0] + (xb & 15));
         const VU old = ColorCells::load(color);
         if constexpr (Blend) c = blendOver(c, Px::unpack(old));
         ColorCells::store(hn::IfThenElse(hn::RebindMask(du, pass), Px::pack(c, offset), old), color);
         if (depthWrite) DepthCells::store(hn::IfThenElse(hn::RebindMask(du, pass), depthValue, oldDepth), depth);
       }
-      for (int k = 0; k < kBlockRows; ++k) {
+      for (int k = 0; k < kRows; ++k) {
         if (!copied[k]) continue;
         const int skip = first[k] - xb, count = end[k] - first[k];
         std::memcpy(colorRows[k] + first[k] * kColorBytes, colorCopy + (k * blockWidth + skip) * kColorBytes,
