@@ -98,15 +98,16 @@ core::DepthBuffer Surface::depth() {
 
 bool Surface::lost() const { return generation_ != lossGeneration() || (card_ && gl::contextLost()); }
 
-void Surface::finishPendingDrawing() {
-  if (pending_) pending_->finishDrawing();
-  assert(!pending_);
-  if (role_ == Role::Depth && attachedTo_) attachedTo_->finishPendingDrawing();
+void Surface::finishPendingDrawing(PendingDrawing::Need need) {
+  if (role_ == Role::Depth) need = PendingDrawing::Need::Everything;
+  if (pending_) pending_->finishDrawing(need);
+  assert(!pending_ || need == PendingDrawing::Need::Picture);
+  if (role_ == Role::Depth && attachedTo_) attachedTo_->finishPendingDrawing(need);
 }
 
 void Surface::holdPending(PendingDrawing* drawing) {
   if (pending_ == drawing) return;
-  if (pending_) pending_->finishDrawing();
+  if (pending_) pending_->finishDrawing(PendingDrawing::Need::Everything);
   pending_ = drawing;
 }
 

@@ -33,8 +33,11 @@ bool depthOf(IDirectDrawSurface* surface, core::DepthBuffer* depth);
 // Drawing that a device keeps back until someone looks at the surface it draws into.
 class PendingDrawing {
  public:
-  // Draws everything kept back; ends with dropPendingDrawing.
-  virtual void finishDrawing() = 0;
+  // What the reader of a surface needs: the colour picture, or the depth as well.
+  enum class Need { Picture, Everything };
+  // Draws what is kept back; ends with dropPendingDrawing once nothing is (a depth not yet
+  // written may stay kept for a Picture).
+  virtual void finishDrawing(Need need) = 0;
 
  protected:
   ~PendingDrawing() = default;

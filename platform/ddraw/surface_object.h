@@ -40,7 +40,8 @@ class Surface final : public IDirectDrawSurface, public core::RefCounted {
   Surface* attachedDepthSurface() const { return depth_.get(); }
   bool lost() const;
   // The work a device keeps back for this surface, or for the one this z-buffer belongs to.
-  void finishPendingDrawing();
+  // A z-buffer's readers need everything drawn, the others the picture.
+  void finishPendingDrawing(PendingDrawing::Need need = PendingDrawing::Need::Picture);
   void holdPending(PendingDrawing* drawing);
   void dropPending(PendingDrawing* drawing);
   // The hardware device draws here: the picture (a z-buffer's values) moves to the card,

@@ -90,18 +90,19 @@ bool covers(const Rect& rect, const Box& box) {
 
 void TileBins::setTarget(const core::PixelBuffer& color, const DepthBuffer* depth) {
   const DepthBuffer d = depth ? *depth : DepthBuffer{};
-  const bool same = color.pixels == color_.pixels && color.width == color_.width &&
-                    color.height == color_.height && color.pitch == color_.pitch &&
-                    color.format == color_.format && d.bits == depth_.bits && d.pitch == depth_.pitch &&
-                    d.bitDepth == depth_.bitDepth && depthCellBytes(d) == depthCellBytes(depth_);
-  if (same) return;
-  finish();
+  const bool sameDepth = color.width == color_.width && color.height == color_.height &&
+                         color.format == color_.format && d.bits == depth_.bits && d.width == depth_.width &&
+                         d.height == depth_.height && d.pitch == depth_.pitch && d.bitDepth == depth_.bitDepth &&
+                         depthCellBytes(d) == depthCellBytes(depth_);
+  if (sameDepth && color.pixels == color_.pixels && color.pitch == color_.pitch) return;
+  // Only the colour memory moved (a flip): the depth owed is still the target's.
+  finish(sameDepth ? Depth::Later : Depth::Now);
   color_ = color;
   depth_ = d;
   tilesAcross_ = (color.width + kTileSize - 1) / kTileSize;
   tilesDown_ = (color.height + kTileSize - 1) / kTileSize;
   const auto tiles = static_cast<std::size_t>(tilesAcross_) * static_cast<std::size_t>(tilesDown_);
-  if (bins_.size() < tiles) bins_.resize(tiles);
+  if (work_.bins.size() < tiles) work_.bins.resize(tiles);
 }
 
 Rect TileBins::tileRect(int tile) const {
@@ -110,8 +111,8 @@ Rect TileBins::tileRect(int tile) const {
 }
 
 void TileBins::add(int tile, Kind kind, std::uint32_t index) {
-  bins_[static_cast<std::size_t>(tile)].push_back((static_cast<std::uint32_t>(kind) << kKindShift) | index);
-  ++entryCount_;
+  work_.bins[static_cast<std::size_t>(tile)].push_back((static_cast<std::uint32_t>(kind) << kKindShift) | index);
+  ++work_.entryCount;
 }
 
 void TileBins::addToTiles(Kind kind, std::uint32_t index, int x0, int y0, int x1, int y1) {
@@ -124,10 +125,10 @@ void TileBins::addToTiles(Kind kind, std::uint32_t index, int x0, int y0, int x1
 
 void TileBins::addClear(const Clear& clear) {
   if (!color_.pixels) return;
-  assert(clears_.size() <= kIndexMask);
-  clears_.push_back(clear);
+  assert(work_.clears.size() <= kIndexMask);
+  work_.clears.push_back(clear);
   const Box b = boxOf(clear.rect);
-  addToTiles(kClear, static_cast<std::uint32_t>(clears_.size() - 1), b.x0, b.y0, b.x1, b.y1);
+  addToTiles(kClear, static_cast<std::uint32_t>(work_.clears.size() - 1), b.x0, b.y0, b.x1, b.y1);
 }
 
 void TileBins::clearColor(const Rect& rect, std::uint32_t rgb) { addClear({rect, rgb, true}); }
@@ -138,16 +139,16 @@ void TileBins::clearDepth(const Rect& rect) {
 
 std::uint32_t TileBins::addState(const DrawState& state) {
   assert(state.context.color.pixels == color_.pixels && state.context.depth.bits == depth_.bits);
-  states_.push_back(state);
-  return static_cast<std::uint32_t>(states_.size() - 1);
+  work_.states.push_back(state);
+  return static_cast<std::uint32_t>(work_.states.size() - 1);
 }
 
 void TileBins::addTriangle(std::uint32_t state, const TriangleSetup& setup, int xBegin, int xEnd) {
   const Box bounds = intersect({xBegin, setup.yBegin, xEnd, setup.yEnd}, {0, 0, color_.width, color_.height});
   if (bounds.x0 >= bounds.x1 || bounds.y0 >= bounds.y1) return;
-  const auto index = static_cast<std::uint32_t>(triangles_.size());
+  const auto index = static_cast<std::uint32_t>(work_.triangles.size());
   assert(index <= kIndexMask);
-  triangles_.push_back({state, setup});
+  work_.triangles.push_back({state, setup});
   const int tx0 = bounds.x0 / kTileSize, tx1 = (bounds.x1 - 1) / kTileSize;
   const int ty0 = bounds.y0 / kTileSize, ty1 = (bounds.y1 - 1) / kTileSize;
   // Inside one tile the edge tests could only leave out a triangle that covers no pixel
@@ -166,9 +167,9 @@ void TileBins::addTriangle(std::uint32_t state, const TriangleSetup& setup, int 
 }
 
 void TileBins::addLine(std::uint32_t state, const LineSetup& line) {
-  const auto index = static_cast<std::uint32_t>(lines_.size());
+  const auto index = static_cast<std::uint32_t>(work_.lines.size());
   assert(index <= kIndexMask);
-  lines_.push_back({state, line});
+  work_.lines.push_back({state, line});
   // Every pixel the walk can reach, one more either way for the rounding of the ends.
   const float x0 = std::min(line.from.x, line.to.x), x1 = std::max(line.from.x, line.to.x);
   const float y0 = std::min(line.from.y, line.to.y), y1 = std::max(line.from.y, line.to.y);
@@ -177,35 +178,59 @@ void TileBins::addLine(std::uint32_t state, const LineSetup& line) {
 }
 
 void TileBins::addPoint(std::uint32_t state, const PointSetup& point) {
-  const auto index = static_cast<std::uint32_t>(points_.size());
+  const auto index = static_cast<std::uint32_t>(work_.points.size());
   assert(index <= kIndexMask);
-  points_.push_back({state, point});
+  work_.points.push_back({state, point});
   addToTiles(kPoint, index, point.x, point.y, point.x + 1, point.y + 1);
 }
 
-void TileBins::drawTile(int tile) const {
+void TileBins::Work::clear() {
+  for (auto& bin : bins) bin.clear();
+  entryCount = 0;
+  states.clear();
+  clears.clear();
+  triangles.clear();
+  lines.clear();
+  points.clear();
+}
+
+void TileBins::leadingClears(const Work& work, int tile, bool* color, bool* depth) const {
   const Box box = boxOf(tileRect(tile));
-  const std::vector<std::uint32_t>& bin = bins_[static_cast<std::size_t>(tile)];
-  bool colorCleared = false, depthCleared = false;
-  for (const std::uint32_t entry : bin) {
+  *color = *depth = false;
+  for (const std::uint32_t entry : work.bins[static_cast<std::size_t>(tile)]) {
     if (static_cast<Kind>(entry >> kKindShift) != kClear) break;
-    const Clear& c = clears_[entry & kIndexMask];
-    if (c.color) colorCleared |= covers(c.rect, box);
-    else depthCleared |= covers(c.rect, box) && box.x1 <= depth_.width && box.y1 <= depth_.height;
+    const Clear& c = work.clears[entry & kIndexMask];
+    if (c.color) *color |= covers(c.rect, box);
+    else *depth |= covers(c.rect, box) && box.x1 <= depth_.width && box.y1 <= depth_.height;
   }
+}
+
+bool TileBins::drawTile(const Work& work, int tile, bool keepDepth, bool depthOnly) const {
+  const Box box = boxOf(tileRect(tile));
+  bool colorCleared, depthCleared;
+  leadingClears(work, tile, &colorCleared, &depthCleared);
   core::PixelBuffer color = color_;
   DepthBuffer depth = depth_;
   const int colorBytes = core::bytesPerPixel(color_.format), depthBytes = depthCellBytes(depth_);
-  if (colorCleared) color.pixels = tileBase(tileCopy.color, box, colorBytes, &color.pitch);
+  // Drawn again for its depth, the colour goes to the copy and stays there.
+  if (colorCleared || depthOnly) color.pixels = tileBase(tileCopy.color, box, colorBytes, &color.pitch);
   if (depthCleared) depth.bits = tileBase(tileCopy.depth, box, depthBytes, &depth.pitch);
 
   FillContext clipped;
   std::uint32_t current = std::numeric_limits<std::uint32_t>::max();
   const DrawState* state = nullptr;
+  DrawState depthState;
   auto use = [&](std::uint32_t s) {
     if (s == current) return;
     current = s;
-    state = &states_[s];
+    state = &work.states[s];
+    if (depthOnly) {
+      // Depth is the same whatever the colour; textures may be gone by now.
+      depthState = *state;
+      depthState.fill = depthFill_;
+      depthState.context.texture = nullptr;
+      state = &depthState;
+    }
     clipped = state->context;
     clipped.color = color;
     if (clipped.depth.bits) clipped.depth = depth;
@@ -213,54 +238,69 @@ void TileBins::drawTile(int tile) const {
     clipped.clipX0 = clip.x0, clipped.clipY0 = clip.y0;
     clipped.clipX1 = std::max(clip.x0, clip.x1), clipped.clipY1 = std::max(clip.y0, clip.y1);
   };
-  for (const std::uint32_t entry : bin) {
+  for (const std::uint32_t entry : work.bins[static_cast<std::size_t>(tile)]) {
     const std::uint32_t index = entry & kIndexMask;
     switch (static_cast<Kind>(entry >> kKindShift)) {
       case kClear: {
-        const Clear& c = clears_[index];
+        const Clear& c = work.clears[index];
         const Rect r = rectOf(intersect(boxOf(c.rect), box));
         if (c.color) raster::clearColor(color, r, c.rgb);
         else raster::clearDepth(depth, r);
         break;
       }
       case kTriangle: {
-        const auto& t = triangles_[index];
+        const auto& t = work.triangles[index];
         use(t.state);
         state->fill(clipped, t.setup);
         break;
       }
       case kLine: {
-        const auto& l = lines_[index];
+        const auto& l = work.lines[index];
         use(l.state);
         drawLineSetup(*state, clipped, l.setup);
         break;
       }
       case kPoint: {
-        const auto& p = points_[index];
+        const auto& p = work.points[index];
         use(p.state);
         drawPointSetup(*state, clipped, p.setup);
         break;
       }
     }
   }
-  if (colorCleared) copyBox(color.pixels, color.pitch, color_.pixels, color_.pitch, box, colorBytes);
-  if (depthCleared) copyBox(depth.bits, depth.pitch, depth_.bits, depth_.pitch, box, depthBytes);
+  if (colorCleared && !depthOnly) copyBox(color.pixels, color.pitch, color_.pixels, color_.pitch, box, colorBytes);
+  if (!depthCleared) return false;
+  if (keepDepth) return true;
+  copyBox(depth.bits, depth.pitch, depth_.bits, depth_.pitch, box, depthBytes);
+  return false;
 }
 
-void TileBins::finish() {
-  if (entryCount_ == 0 && states_.empty() && clears_.empty()) return;
+void TileBins::finish(Depth depth) {
+  const bool drawing = work_.entryCount != 0 || !work_.states.empty() || !work_.clears.empty();
+  if (!drawing && (!owing_ || depth == Depth::Later)) return;
+  const bool keepDepth = depth == Depth::Later && depth_.bits;
+  const auto tiles = static_cast<std::size_t>(tilesAcross_) * static_cast<std::size_t>(tilesDown_);
+  nextOwedTiles_.assign(tiles, 0);
   // Over every tile, not only the busy ones: the same count each frame gives a tile the
   // same thread each frame.
-  core::parallelFor(tilesAcross_ * tilesDown_, [this](int tile) {
-    if (!bins_[static_cast<std::size_t>(tile)].empty()) drawTile(tile);
+  core::parallelFor(static_cast<int>(tiles), [&](int tile) {
+    const auto t = static_cast<std::size_t>(tile);
+    if (owing_ && owedTiles_[t]) {
+      bool colorCleared, depthCleared;
+      leadingClears(work_, tile, &colorCleared, &depthCleared);
+      if (!depthCleared) drawTile(owed_, tile, false, true);
+    }
+    if (!work_.bins[t].empty()) nextOwedTiles_[t] = drawTile(work_, tile, keepDepth, false);
   });
-  for (auto& bin : bins_) bin.clear();
-  entryCount_ = 0;
-  states_.clear();
-  clears_.clear();
-  triangles_.clear();
-  lines_.clear();
-  points_.clear();
+  owing_ = std::find(nextOwedTiles_.begin(), nextOwedTiles_.end(), 1) != nextOwedTiles_.end();
+  if (owing_) {
+    std::swap(work_, owed_);
+    std::swap(owedTiles_, nextOwedTiles_);
+    if (work_.bins.size() < tiles) work_.bins.resize(tiles);
+    depthFill_ = chooseFillRoutine(color_.format, depthKind(depth_), ColorMode::Flat, false);
+  }
+  work_.clear();
+  if (!owing_) owed_.clear();
 }
 
 }  // namespace raster

@@ -18,7 +18,7 @@ Device::Device(IDirectDrawSurface* backBuffer, bool ramp)
 Device::Device(IDirectDrawSurface* backBuffer, std::unique_ptr<gl::Renderer> card)
     : RefCounted("IDirect3DRMDevice3"), backBuffer_(backBuffer), ramp_(false), card_(std::move(card)) {}
 
-Device::~Device() { finishDrawing(); }
+Device::~Device() { finishDrawing(Need::Everything); }
 
 HRESULT Device::QueryInterface(REFIID riid, void** object) {
   if (riid == IID_IUnknown || riid == IID_IDirect3DRMDevice3)
@@ -85,7 +85,7 @@ DWORD Device::GetHeight() {
 // The frame's picture is finished in the back buffer; presenting it is the caller's Blt or
 // Flip.
 HRESULT Device::Update() {
-  finishDrawing();
+  finishDrawing(Need::Picture);
   return D3DRM_OK;
 }
 
@@ -95,7 +95,7 @@ HRESULT Device::Update() {
 HRESULT Device::HandlePaint(HDC dc) {
   if (card_)
     return dc && ddraw::showCard(backBuffer_.get(), win32::windowOfDC(dc)) == DD_OK ? D3DRM_OK : D3DRMERR_BADVALUE;
-  finishDrawing();
+  finishDrawing(Need::Picture);
   core::PixelBuffer picture;
   if (!dc || !ddraw::surfacePixels(backBuffer_.get(), &picture) || !picture.pixels) return D3DRMERR_BADVALUE;
   return win32::paintPicture(dc, picture) ? D3DRM_OK : D3DRMERR_BADVALUE;
@@ -117,7 +117,7 @@ bool Device::target(RenderTarget* out) {
     return true;
   const std::size_t cells = static_cast<std::size_t>(out->color.width) * static_cast<std::size_t>(out->color.height);
   if (privateDepth_.size() != cells * 2) {
-    finishDrawing();  // the bins may point into the old memory
+    finishDrawing(Need::Everything);  // the bins may point into the old memory
     privateDepth_.assign(cells * 2, 0xFF);
   }
   out->depth = {privateDepth_.data(), out->color.width, out->color.height, out->color.width * 2, 16, 2};
@@ -134,10 +134,12 @@ void Device::keepUntilDrawn(Texture* texture) {
   if (sampled_.empty() || sampled_.back().get() != texture) sampled_.emplace_back(texture);
 }
 
-void Device::finishDrawing() {
-  bins_.finish();
+// The depth of a frame that cleared it may stay unwritten until a reader of the z-buffer,
+// another drawer or a later frame needs it: nothing else reads it.
+void Device::finishDrawing(Need need) {
+  bins_.finish(need == Need::Picture ? raster::TileBins::Depth::Later : raster::TileBins::Depth::Now);
   sampled_.clear();
-  ddraw::dropPendingDrawing(backBuffer_.get(), this);
+  if (!bins_.owesDepth()) ddraw::dropPendingDrawing(backBuffer_.get(), this);
 }
 
 Device* Device::from(IDirect3DRMDevice3* device) { return dynamic_cast<Device*>(device); }

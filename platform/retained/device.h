@@ -104,7 +104,7 @@ class Device final : public IDirect3DRMDevice3,
   std::vector<float> viewKey_;  // storage for the next Render's view key
   std::vector<Ref<Texture>> sampled_;  // the textures the bins' primitives point into
 
-  void finishDrawing() override;
+  void finishDrawing(Need need) override;
 };
 
 // Lower of two qualities, field by field (shade, light, fill).

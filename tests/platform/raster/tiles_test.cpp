@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -269,7 +270,93 @@ TEST_P(TiledDrawing, KeptSetUpsGiveThePictureOfSettingUpAgain) {
   }
 }
 
+// Draws over the last frame's picture without clearing its depth, so the depth test needs it.
+void overTheLastFrame(Painter& p) {
+  p.raster().setState(flatState(false));
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<float> x(-20, kW + 20), y(-20, kH + 20), z(0, 1);
+  for (int k = 0; k < 40; ++k) {
+    const std::uint32_t c = colourOf(rng, false);
+    const float depth = z(rng);
+    p.triangle(at(x(rng), y(rng), depth, c), at(x(rng), y(rng), depth, c), at(x(rng), y(rng), depth, c));
+  }
+}
+
+// Depth left for later is written when asked for, or drawn first where the next frame
+// needs it; the colour is complete at once.
+TEST_P(TiledDrawing, DepthLeftForLaterIsTheDepthOfDrawingAtOnce) {
+  Canvas expected(kW, kH, core::PixelFormat::Xrgb8888, 16, kSentinel);
+  Canvas expectedNext(kW, kH, core::PixelFormat::Xrgb8888, 16, kSentinel);
+  {
+    Painter direct(expected, nullptr);
+    GetParam().draw(direct);
+    Painter directNext(expectedNext, nullptr);
+    GetParam().draw(directNext);
+    overTheLastFrame(directNext);
+  }
+  raster::TileBins bins;
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    core::setWorkerThreads(threads);
+    Canvas actual(kW, kH, core::PixelFormat::Xrgb8888, 16, kSentinel);
+    {
+      Painter binned(actual, &bins);
+      GetParam().draw(binned);
+      bins.finish(raster::TileBins::Depth::Later);
+      EXPECT_EQ(actual.colorBytes, expected.colorBytes);
+      bins.writeBackDepth();
+      EXPECT_FALSE(bins.owesDepth());
+      EXPECT_TRUE(samePictures(actual, expected));
+    }
+    Canvas next(kW, kH, core::PixelFormat::Xrgb8888, 16, kSentinel);
+    Painter binned(next, &bins);
+    for (int frame = 0; frame < 2; ++frame) {
+      GetParam().draw(binned);
+      bins.finish(raster::TileBins::Depth::Later);
+      if (frame == 0) continue;
+      overTheLastFrame(binned);
+      bins.finish(raster::TileBins::Depth::Later);
+      bins.writeBackDepth();
+    }
+    // The second frame drew over the first one's picture; both give what drawing it twice gives.
+    Canvas twice(kW, kH, core::PixelFormat::Xrgb8888, 16, kSentinel);
+    {
+      Painter direct(twice, nullptr);
+      GetParam().draw(direct);
+      GetParam().draw(direct);
+      overTheLastFrame(direct);
+    }
+    EXPECT_TRUE(samePictures(next, twice));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Frames, TiledDrawing, ::testing::ValuesIn(kFrames));
+
+// A frame's depth is drawn again without its textures, which may be gone by then.
+TEST(TileBins, DepthLeftForLaterNeedsNoTexture) {
+  Canvas expected(kW, kH), actual(kW, kH);
+  raster::TileBins bins;
+  core::setWorkerThreads(3);
+  for (Canvas* canvas : {&expected, &actual}) {
+    const std::vector<std::uint32_t> texels = {0xFF102030, 0x80FFFFFF, 0xFF00FF00, 0x40FF0000};
+    auto texture = std::make_unique<raster::Texture>(texels.data(), 2, 2);
+    Painter p(*canvas, canvas == &actual ? &bins : nullptr);
+    p.clear({0, 0, kW, kH}, 0x203040);
+    raster::State s;
+    s.cullBack = false;
+    s.texture = texture.get();
+    s.filter = raster::Filter::Linear;
+    s.blend = true;
+    p.raster().setState(s);
+    p.triangle(at(-10, 5, 0.3f, 0xFFFFFFFF, 1, 0, 0), at(190, 20, 0.6f, 0xFFFFFFFF, 1, 3, 0),
+               at(30, 150, 0.1f, 0x80FFFFFF, 1, 0, 3));
+    bins.finish(raster::TileBins::Depth::Later);
+    texture.reset();
+    bins.writeBackDepth();
+  }
+  core::setWorkerThreads(0);
+  EXPECT_TRUE(samePictures(actual, expected));
+}
 
 // The same vertices under a state that sets them up differently: culled, then not; flat,
 // then shaded; the whole target, then a viewport that cuts them.

@@ -64,11 +64,8 @@ class DeferredDrawing : public devicetest::DeviceTest {
     EXPECT_TRUE(ddraw::surfacePixels(back.get(), &pixels));
     return rastertest::pixelsOf(pixels);
   }
-  std::vector<std::uint8_t> depthBytes() {
-    core::DepthBuffer z;
-    EXPECT_TRUE(ddraw::depthOf(depth.get(), &z));
-    return bytesOf(z);
-  }
+  // Through a Lock of the z-buffer: a frame's depth is written once someone looks at it.
+  std::vector<std::uint8_t> depthBytes() { return bytesOf(lookAtDepth()); }
 };
 
 TEST_F(DeferredDrawing, EveryLookInTheMiddleOfAFrameSeesItFinished) {
@@ -116,6 +113,32 @@ TEST_F(DeferredDrawing, EveryLookInTheMiddleOfAFrameSeesItFinished) {
     EXPECT_TRUE(same(l.colors(), finished));
     EXPECT_TRUE(same(depthBytes(), finishedDepth));
   }
+}
+
+// A frame that clears only the colour draws against the last frame's depth, whether or not
+// anyone looked at the z-buffer in between, and leaves the same depth.
+TEST_F(DeferredDrawing, AFrameThatKeepsTheDepthDrawsAgainstTheLastOne) {
+  struct Run {
+    std::vector<std::uint32_t> colors;
+    std::vector<std::uint8_t> depth;
+  };
+  auto run = [this](bool lookBetween) {
+    draw();
+    if (lookBetween) lookAtDepth();
+    square(12, 12, 0xFFFFFFFF, D3DRMRENDER_GOURAUD);  // behind the first square, in front of the second
+    scene->SetSceneBackground(0xFF405060);
+    EXPECT_EQ(viewport->Clear(D3DRMCLEAR_TARGET), D3DRM_OK);
+    EXPECT_EQ(viewport->Render(scene.get()), D3DRM_OK);
+    EXPECT_EQ(device->Update(), D3DRM_OK);
+    return Run{rastertest::pixelsOf(look()), depthBytes()};
+  };
+  const Run looked = run(true);
+  ASSERT_NE(looked.colors[kW / 2 + kH / 2 * kW], looked.colors[0]) << "the squares are drawn";
+  TearDown();
+  SetUp();
+  const Run unlooked = run(false);
+  EXPECT_TRUE(same(unlooked.colors, looked.colors));
+  EXPECT_TRUE(same(unlooked.depth, looked.depth));
 }
 
 // A colour fill of the back buffer after Render lands on top of the frame, not under it.
