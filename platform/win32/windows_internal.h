@@ -8,6 +8,8 @@
 // Top-level windows own a host window and a client pixel store (XRGB, client size).
 // Child windows (controls) own neither: they draw into their top-level's store through a
 // DC whose origin is their client origin and whose clip is their visible client area.
+// A frame presented over the whole client area goes straight into the host window's
+// pixels; the store copies it from there only when it is next read or drawn on.
 //
 // Painting order: WM_PAINT goes to the oldest invalid window first; invalidating a window
 // also invalidates the children it covers, so a parent repaints under its controls first.
