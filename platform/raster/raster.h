@@ -137,6 +137,11 @@ enum class Simd { Best, Scalar };
 void useSimd(Simd simd);
 // The name of the instruction set chosen, such as "AVX2", "SSE4" or "SCALAR".
 const char* vectorTarget();
+// For tests: the instruction sets the processor runs that the routines are built for, from
+// the best (0) to the scalar one (the last); routines chosen from now on use the one at
+// `index`.
+int simdCount();
+void useSimdAt(int index);
 
 struct TriangleSetup;
 class TileBins;

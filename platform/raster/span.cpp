@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "platform/raster/fill.h"
 #include "platform/raster/pixel.h"
@@ -74,6 +75,16 @@ void choose(Simd simd) {
   hwy::GetChosenTarget().Update(simd == Simd::Scalar ? HWY_SCALAR : hwy::SupportedTargets());
 }
 
+// The targets both built and supported, best (lowest bit) first, then the scalar one.
+std::vector<std::int64_t> runnableTargets() {
+  std::vector<std::int64_t> targets;
+  const std::int64_t vector = hwy::SupportedTargets() & HWY_TARGETS & ~std::int64_t(HWY_SCALAR | HWY_EMU128);
+  for (std::int64_t bit = 1; bit != 0 && bit <= vector; bit <<= 1)
+    if (vector & bit) targets.push_back(bit);
+  targets.push_back(HWY_SCALAR);
+  return targets;
+}
+
 // LUMIVEX_SIMD=scalar, read once before the first routine is chosen.
 void chooseOnce() {
   static const bool chosen = [] {
@@ -89,6 +100,14 @@ void chooseOnce() {
 void useSimd(Simd simd) {
   chooseOnce();
   choose(simd);
+}
+
+int simdCount() { return static_cast<int>(runnableTargets().size()); }
+
+void useSimdAt(int index) {
+  chooseOnce();
+  const std::vector<std::int64_t> targets = runnableTargets();
+  hwy::GetChosenTarget().Update(targets.at(static_cast<std::size_t>(index)));
 }
 
 const char* vectorTarget() {

@@ -131,30 +131,37 @@ void drawScene(Canvas& canvas, const raster::State& base, bool withDepth) {
   r.drawPolygon(sliver, triangle, 3);
 }
 
+// Every instruction set the processor runs, each with its own block shape.
 TEST_F(SimdChoice, VectorAndScalarDrawTheSameBits) {
-  raster::useSimd(raster::Simd::Best);
-  RecordProperty("vector_target", raster::vectorTarget());
-  for (core::PixelFormat format : kFormats)
-    for (const DepthCase& d : kDepthCases)
-      for (raster::ColorMode mode : kAllColorModes)
-        for (bool blend : {false, true}) {
-          raster::State state;
-          state.shade = mode == raster::ColorMode::Flat ? raster::Shade::Flat : raster::Shade::Gouraud;
-          if (raster::isTextured(mode)) state.texture = &oddTexture(), state.filter = raster::filterOf(mode);
-          state.blend = blend;
-          state.depthWrite = !blend;
-          state.dither = true;
-          const std::string kind = kindName(format, d, mode, blend);
-          Canvas vector = canvasFor(format, d, 72, 48), scalar = canvasFor(format, d, 72, 48),
-                 before = canvasFor(format, d, 72, 48);
-          for (Canvas* c : {&vector, &scalar, &before}) fillWithNoise(*c, 1);
-          raster::useSimd(raster::Simd::Best);
-          drawScene(vector, state, d.bits != 0);
-          raster::useSimd(raster::Simd::Scalar);
-          drawScene(scalar, state, d.bits != 0);
-          EXPECT_EQ(firstDifference(vector, scalar), "") << kind;
-          ASSERT_GT(changedPixels(vector, before), 72 * 48 / 4) << kind << ": the scene draws";
-        }
+  if (raster::simdCount() < 2) GTEST_SKIP() << "no vector instruction set on this processor";
+  std::string targets;
+  for (int simd = 0; simd < raster::simdCount(); ++simd) {
+    raster::useSimdAt(simd);
+    targets += std::string(simd ? " " : "") + raster::vectorTarget();
+  }
+  RecordProperty("vector_targets", targets);
+  for (int simd = 0; simd + 1 < raster::simdCount(); ++simd)
+    for (core::PixelFormat format : kFormats)
+      for (const DepthCase& d : kDepthCases)
+        for (raster::ColorMode mode : kAllColorModes)
+          for (bool blend : {false, true}) {
+            raster::State state;
+            state.shade = mode == raster::ColorMode::Flat ? raster::Shade::Flat : raster::Shade::Gouraud;
+            if (raster::isTextured(mode)) state.texture = &oddTexture(), state.filter = raster::filterOf(mode);
+            state.blend = blend;
+            state.depthWrite = !blend;
+            state.dither = true;
+            Canvas vector = canvasFor(format, d, 72, 48), scalar = canvasFor(format, d, 72, 48),
+                   before = canvasFor(format, d, 72, 48);
+            for (Canvas* c : {&vector, &scalar, &before}) fillWithNoise(*c, 1);
+            raster::useSimdAt(simd);
+            const std::string kind = kindName(format, d, mode, blend) + ", " + raster::vectorTarget();
+            drawScene(vector, state, d.bits != 0);
+            raster::useSimd(raster::Simd::Scalar);
+            drawScene(scalar, state, d.bits != 0);
+            EXPECT_EQ(firstDifference(vector, scalar), "") << kind;
+            ASSERT_GT(changedPixels(vector, before), 72 * 48 / 4) << kind << ": the scene draws";
+          }
 }
 
 TEST_F(SimdChoice, ScalarIsAnInstructionSetOfItsOwn) {
@@ -207,8 +214,8 @@ TEST_F(SimdChoice, TilesDrawWhatTheWholeDraws) {
   struct TileSize {
     int w, h;
   };
-  for (raster::Simd simd : {raster::Simd::Best, raster::Simd::Scalar}) {
-    raster::useSimd(simd);
+  for (int simd = 0; simd < raster::simdCount(); ++simd) {
+    raster::useSimdAt(simd);
     for (core::PixelFormat format : kFormats)
       for (const DepthCase& d : kDepthCases)
         for (raster::ColorMode mode : kAllColorModes)
