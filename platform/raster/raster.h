@@ -121,6 +121,12 @@ struct Rgba {
 struct FillContext {
   core::PixelBuffer color;
   DepthBuffer depth;
+  // The target pixel that cell (0, 0) of `color`, and of `depth`, holds: not the target's
+  // corner when a tile is drawn in a copy of its own.
+  struct Origin {
+    int x = 0, y = 0;
+  };
+  Origin colorOrigin, depthOrigin;
   // The viewport inside the target, half-open: [clipX0, clipX1) x [clipY0, clipY1).
   int clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;
   const Texture* texture = nullptr;

@@ -37,10 +37,10 @@ void plotWith(const FillContext& ctx, int x, int y, std::uint32_t depthValue, Rg
   using Dp = Depth<D>;
   std::uint8_t* depthCell = nullptr;
   if constexpr (D != DepthKind::None) {
-    depthCell = ctx.depth.bits + y * ctx.depth.pitch + x * Dp::kBytes;
+    depthCell = ctx.depth.bits + (y - ctx.depthOrigin.y) * ctx.depth.pitch + (x - ctx.depthOrigin.x) * Dp::kBytes;
     if (ctx.depthTest && depthValue > Dp::load(depthCell)) return;
   }
-  std::uint8_t* pixel = ctx.color.pixels + y * ctx.color.pitch + x * Px::kBytes;
+  std::uint8_t* pixel = ctx.color.pixels + (y - ctx.colorOrigin.y) * ctx.color.pitch + (x - ctx.colorOrigin.x) * Px::kBytes;
   if constexpr (Blend) c = blendOver(c, Px::load(pixel));
   bool dither = F == core::PixelFormat::Rgb565 && ctx.dither;
   Px::store(pixel, c, dither ? ditherOffset(x, y) : 0.5f);

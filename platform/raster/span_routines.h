@@ -607,7 +607,10 @@ void fillTriangleWith(const FillContext& ctx, const TriangleSetup& s) {
   // Lanes outside the spans keep the cells they had. A block row that runs past the
   // target's right edge is shaded in a copy, and one with no pixel to draw in a scratch
   // row, so no byte beyond a row or below the rows drawn is read or written.
-  const int width = std::min(ctx.color.width, D == DepthKind::None ? ctx.color.width : ctx.depth.width);
+  const int colorRight = ctx.colorOrigin.x + ctx.color.width;
+  const int width = std::min(colorRight, D == DepthKind::None ? colorRight : ctx.depthOrigin.x + ctx.depth.width);
+  // Rows and columns are the target's; the views may start elsewhere (a tile's own copy).
+  const int colorX0 = ctx.colorOrigin.x, depthX0 = ctx.depthOrigin.x;
   alignas(64) std::uint8_t colorCopy[kMaxLanes * 4] = {};
   alignas(64) std::uint8_t depthCopy[kMaxLanes * 4] = {};
 
@@ -634,8 +637,8 @@ void fillTriangleWith(const FillContext& ctx, const TriangleSetup& s) {
       cy[k] = static_cast<float>(y[k]) + 0.5f - s.refY;
       lo[k] = spans[k].x0, last[k] = spans[k].x1 - 1;
       nearLo[k] = spans[near].x0, nearLast[k] = spans[near].x1 - 1;
-      colorRows[k] = ctx.color.pixels + y[k] * ctx.color.pitch;
-      depthRows[k] = D == DepthKind::None ? nullptr : ctx.depth.bits + y[k] * ctx.depth.pitch;
+      colorRows[k] = ctx.color.pixels + (y[k] - ctx.colorOrigin.y) * ctx.color.pitch;
+      depthRows[k] = D == DepthKind::None ? nullptr : ctx.depth.bits + (y[k] - ctx.depthOrigin.y) * ctx.depth.pitch;
     }
     const VI spanLo = lanes.perRow(di, lo), spanLast = lanes.perRow(di, last);
     const VI nearestLo = lanes.perRow(di, nearLo), nearestLast = lanes.perRow(di, nearLast);
@@ -663,8 +666,8 @@ void fillTriangleWith(const FillContext& ctx, const TriangleSetup& s) {
           continue;
         }
         drawn = true;
-        color[k] = colorRows[k] + xb * kColorBytes;
-        depth[k] = depthRows[k] ? depthRows[k] + xb * kDepthBytes : nullptr;
+        color[k] = colorRows[k] + (xb - colorX0) * kColorBytes;
+        depth[k] = depthRows[k] ? depthRows[k] + (xb - depthX0) * kDepthBytes : nullptr;
         if (xb + blockWidth > width) {
           copied[k] = true;
           const int skip = first[k] - xb, count = end[k] - first[k];
@@ -713,10 +716,10 @@ void fillTriangleWith(const FillContext& ctx, const TriangleSetup& s) {
       for (int k = 0; k < kRows; ++k) {
         if (!copied[k]) continue;
         const int skip = first[k] - xb, count = end[k] - first[k];
-        std::memcpy(colorRows[k] + first[k] * kColorBytes, colorCopy + (k * blockWidth + skip) * kColorBytes,
+        std::memcpy(colorRows[k] + (first[k] - colorX0) * kColorBytes, colorCopy + (k * blockWidth + skip) * kColorBytes,
                     std::size_t(count) * kColorBytes);
         if (depthRows[k])
-          std::memcpy(depthRows[k] + first[k] * kDepthBytes, depthCopy + (k * blockWidth + skip) * kDepthBytes,
+          std::memcpy(depthRows[k] + (first[k] - depthX0) * kDepthBytes, depthCopy + (k * blockWidth + skip) * kDepthBytes,
                       std::size_t(count) * kDepthBytes);
       }
     }

@@ -47,13 +47,7 @@ struct TileCopy {
 };
 thread_local TileCopy tileCopy;
 
-// Where pixel (x, y) of a view on `cells` lands when `cells` holds only the box, rows
-// kTileSize cells apart: the routines address base + y * pitch + x * cell bytes, so only the
-// base moves.
-std::uint8_t* tileBase(std::uint8_t* cells, const Box& box, int cellBytes, int* pitch) {
-  *pitch = TileBins::kTileSize * cellBytes;
-  return cells - static_cast<std::ptrdiff_t>(box.y0) * *pitch - static_cast<std::ptrdiff_t>(box.x0) * cellBytes;
-}
+constexpr int kCopyPitchCells = TileBins::kTileSize;
 
 // Rows of 16-byte blocks go out with streaming stores: the target's lines are written
 // whole, so they need not be fetched first (the cache misses of the old clears were that
@@ -69,13 +63,12 @@ void copyRow(const std::uint8_t* from, std::uint8_t* to, std::size_t bytes) {
   std::memcpy(to, from, bytes);
 }
 
-void copyBox(const std::uint8_t* from, int fromPitch, std::uint8_t* to, int toPitch, const Box& box, int cellBytes) {
+// The box from the tile copy `from`, which starts at its corner, into `to` at its place.
+void copyOut(const std::uint8_t* from, std::uint8_t* to, int toPitch, const Box& box, int cellBytes) {
   const auto rowBytes = static_cast<std::size_t>(box.x1 - box.x0) * static_cast<std::size_t>(cellBytes);
-  for (int y = box.y0; y < box.y1; ++y) {
-    const std::ptrdiff_t column = static_cast<std::ptrdiff_t>(box.x0) * cellBytes;
-    copyRow(from + static_cast<std::ptrdiff_t>(y) * fromPitch + column,
-            to + static_cast<std::ptrdiff_t>(y) * toPitch + column, rowBytes);
-  }
+  const std::ptrdiff_t fromPitch = kCopyPitchCells * cellBytes;
+  to += static_cast<std::ptrdiff_t>(box.y0) * toPitch + static_cast<std::ptrdiff_t>(box.x0) * cellBytes;
+  for (int y = 0; y < box.y1 - box.y0; ++y) copyRow(from + y * fromPitch, to + static_cast<std::ptrdiff_t>(y) * toPitch, rowBytes);
 #if defined(__SSE2__)
   _mm_sfence();  // streamed stores are seen by the threads that read the target next
 #endif
@@ -211,10 +204,25 @@ bool TileBins::drawTile(const Work& work, int tile, bool keepDepth, bool depthOn
   leadingClears(work, tile, &colorCleared, &depthCleared);
   core::PixelBuffer color = color_;
   DepthBuffer depth = depth_;
+  FillContext::Origin colorOrigin, depthOrigin;
   const int colorBytes = core::bytesPerPixel(color_.format), depthBytes = depthCellBytes(depth_);
+  const int boxWidth = box.x1 - box.x0, boxHeight = box.y1 - box.y0;
   // Drawn again for its depth, the colour goes to the copy and stays there.
-  if (colorCleared || depthOnly) color.pixels = tileBase(tileCopy.color, box, colorBytes, &color.pitch);
-  if (depthCleared) depth.bits = tileBase(tileCopy.depth, box, depthBytes, &depth.pitch);
+  if (colorCleared || depthOnly) {
+    color.pixels = tileCopy.color;
+    color.width = boxWidth, color.height = boxHeight, color.pitch = kCopyPitchCells * colorBytes;
+    colorOrigin = {box.x0, box.y0};
+  }
+  if (depthCleared) {
+    depth.bits = tileCopy.depth;
+    depth.width = boxWidth, depth.height = boxHeight, depth.pitch = kCopyPitchCells * depthBytes;
+    depthOrigin = {box.x0, box.y0};
+  }
+  // A clear's rectangle in the cells of a view that starts at `origin`.
+  auto inView = [&](const Rect& rect, FillContext::Origin origin) {
+    const Rect r = rectOf(intersect(boxOf(rect), box));
+    return Rect{r.x - origin.x, r.y - origin.y, r.width, r.height};
+  };
 
   FillContext clipped;
   std::uint32_t current = std::numeric_limits<std::uint32_t>::max();
@@ -233,7 +241,8 @@ bool TileBins::drawTile(const Work& work, int tile, bool keepDepth, bool depthOn
     }
     clipped = state->context;
     clipped.color = color;
-    if (clipped.depth.bits) clipped.depth = depth;
+    clipped.colorOrigin = colorOrigin;
+    if (clipped.depth.bits) clipped.depth = depth, clipped.depthOrigin = depthOrigin;
     const Box clip = intersect({clipped.clipX0, clipped.clipY0, clipped.clipX1, clipped.clipY1}, box);
     clipped.clipX0 = clip.x0, clipped.clipY0 = clip.y0;
     clipped.clipX1 = std::max(clip.x0, clip.x1), clipped.clipY1 = std::max(clip.y0, clip.y1);
@@ -243,9 +252,8 @@ bool TileBins::drawTile(const Work& work, int tile, bool keepDepth, bool depthOn
     switch (static_cast<Kind>(entry >> kKindShift)) {
       case kClear: {
         const Clear& c = work.clears[index];
-        const Rect r = rectOf(intersect(boxOf(c.rect), box));
-        if (c.color) raster::clearColor(color, r, c.rgb);
-        else raster::clearDepth(depth, r);
+        if (c.color) raster::clearColor(color, inView(c.rect, colorOrigin), c.rgb);
+        else raster::clearDepth(depth, inView(c.rect, depthOrigin));
         break;
       }
       case kTriangle: {
@@ -268,10 +276,10 @@ bool TileBins::drawTile(const Work& work, int tile, bool keepDepth, bool depthOn
       }
     }
   }
-  if (colorCleared && !depthOnly) copyBox(color.pixels, color.pitch, color_.pixels, color_.pitch, box, colorBytes);
+  if (colorCleared && !depthOnly) copyOut(color.pixels, color_.pixels, color_.pitch, box, colorBytes);
   if (!depthCleared) return false;
   if (keepDepth) return true;
-  copyBox(depth.bits, depth.pitch, depth_.bits, depth_.pitch, box, depthBytes);
+  copyOut(depth.bits, depth_.bits, depth_.pitch, box, depthBytes);
   return false;
 }
 
