@@ -68,7 +68,8 @@ void copyOut(const std::uint8_t* from, std::uint8_t* to, int toPitch, const Box&
   const auto rowBytes = static_cast<std::size_t>(box.x1 - box.x0) * static_cast<std::size_t>(cellBytes);
   const std::ptrdiff_t fromPitch = kCopyPitchCells * cellBytes;
   to += static_cast<std::ptrdiff_t>(box.y0) * toPitch + static_cast<std::ptrdiff_t>(box.x0) * cellBytes;
-  for (int y = 0; y < box.y1 - box.y0; ++y) copyRow(from + y * fromPitch, to + static_cast<std::ptrdiff_t>(y) * toPitch, rowBytes);
+  for (int y = 0; y < box.y1 - box.y0; ++y)
+    copyRow(from + y * fromPitch, to + static_cast<std::ptrdiff_t>(y) * toPitch, rowBytes);
 #if defined(__SSE2__)
   _mm_sfence();  // streamed stores are seen by the threads that read the target next
 #endif

@@ -1,9 +1,10 @@
 // A viewport's Clear and Render: the frame walk, lighting and the hand-over to the
-// rasterizer (or, for the hardware device, to the graphics card), which keeps everything in the device's tile bins until the device finishes
-// the frame. The walk only notes the meshes; those not kept from the last Render are then
-// transformed and lit on all workers, each into its own corners, and drawn in walk order. Opaque faces go first as they are met; translucent ones are kept aside and go
-// after, depth-tested but not depth-written (in scene order, or back to front with sorted
-// transparency).
+// rasterizer, which keeps everything in the device's tile bins until the device finishes
+// the frame (or, for the hardware device, to the graphics card). The walk only notes the
+// meshes; those not kept from the last Render are then transformed and lit on all
+// workers, each into its own corners, and drawn in walk order. Opaque faces go first as
+// they are met; translucent ones are kept aside and go after, depth-tested but not
+// depth-written (in scene order, or back to front with sorted transparency).
 #include <algorithm>
 #include <initializer_list>
 #include <iterator>

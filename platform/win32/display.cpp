@@ -220,8 +220,10 @@ bool presentToWindow(HWND window, const core::PixelBuffer& source, const RECT* s
     for (int y = first; y < last; ++y) {
       auto* out = reinterpret_cast<std::uint32_t*>(target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch) + x0;
       const int sy = sourceRow(y);
-      if (sy == previousRow) std::memcpy(out, reinterpret_cast<const std::uint8_t*>(out) - target.pitch, bytes);  // a stretched row repeats the one above
-      else convert(out, source.pixels + static_cast<std::ptrdiff_t>(sy) * source.pitch, x0, x1);
+      if (sy == previousRow)  // a stretched row repeats the one above
+        std::memcpy(out, reinterpret_cast<const std::uint8_t*>(out) - target.pitch, bytes);
+      else
+        convert(out, source.pixels + static_cast<std::ptrdiff_t>(sy) * source.pitch, x0, x1);
       previousRow = sy;
     }
   });

@@ -74,8 +74,8 @@ void catchUpStore(Window* top) {
   const core::PixelBuffer shown = std::exchange(top->storeBehind, core::PixelBuffer{});
   const int width = std::min(shown.width, top->storeWidth), height = std::min(shown.height, top->storeHeight);
   for (int y = 0; y < height; ++y)
-    std::memcpy(&top->store[static_cast<size_t>(y) * top->storeWidth], shown.pixels + static_cast<std::ptrdiff_t>(y) * shown.pitch,
-                static_cast<size_t>(width) * 4);
+    std::memcpy(&top->store[static_cast<size_t>(y) * top->storeWidth],
+                shown.pixels + static_cast<std::ptrdiff_t>(y) * shown.pitch, static_cast<size_t>(width) * 4);
 }
 
 void presentNow(Window* top) {
