@@ -43,17 +43,23 @@ constexpr int depthCellBytes(const DepthBuffer& d) {
   return d.cellBytes ? d.cellBytes : d.bitDepth == 16 ? 2 : d.bitDepth == 24 ? 3 : 4;
 }
 
+// The 0x00RRGGBB of a 565 cell (its bytes in order), channels widened by bit replication.
+inline std::uint32_t rgbOf565(const std::uint8_t* p) {
+  const std::uint32_t v = p[0] | (p[1] << 8);
+  const std::uint32_t r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
+  return (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
+}
+
+inline std::uint32_t rgbOf888(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16); }
+
 // 0x00RRGGBB to and from one pixel of the given format.
 inline std::uint32_t readPixel(const PixelBuffer& b, int x, int y) {
   const std::uint8_t* p = b.pixels + y * b.pitch + x * bytesPerPixel(b.format);
   switch (b.format) {
-    case PixelFormat::Rgb565: {
-      std::uint32_t v = p[0] | (p[1] << 8);
-      std::uint32_t r = (v >> 11) & 31, g = (v >> 5) & 63, bl = v & 31;
-      return (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((bl << 3) | (bl >> 2));
-    }
+    case PixelFormat::Rgb565:
+      return rgbOf565(p);
     case PixelFormat::Rgb888:
-      return p[0] | (p[1] << 8) | (p[2] << 16);
+      return rgbOf888(p);
     case PixelFormat::Xrgb8888:
       return (p[0] | (p[1] << 8) | (p[2] << 16));
   }

@@ -1,16 +1,12 @@
 // Displays and modes, full screen, presenting surfaces into windows, display settings.
 #include <algorithm>
-#include <array>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "platform/core/workers.h"
 #include "platform/host/host.h"
 #include "platform/testing/win32.h"
 #include "platform/win32/bridge.h"
+#include "platform/win32/widen_rows.h"
 #include "platform/win32/windows_internal.h"
 
 namespace win32 {
@@ -27,63 +23,6 @@ Scripted& scripted() {
 }
 
 DisplayMode fromHost(const host::Mode& m) { return DisplayMode{m.width, m.height, m.bitsPerPixel, m.refreshRate}; }
-
-// 565 to XRGB by bit replication, the same expansion readPixel uses. Each expanded
-// channel bit comes from one byte only, so a pixel is high[byte 1] | low[byte 0]: two
-// 1 KB tables that stay in the first-level cache.
-struct Rgb565Tables {
-  std::array<std::uint32_t, 256> low, high;
-};
-
-const Rgb565Tables& rgb565Tables() {
-  static const Rgb565Tables tables = [] {
-    Rgb565Tables t{};
-    for (std::uint32_t v = 0; v < 256; ++v) {
-      // Low byte: GGGBBBBB (green bits 2..0 of 5..0), high byte: RRRRRGGG (green 5..3).
-      std::uint32_t b = v & 31, gLow = v >> 5;
-      t.low[v] = (gLow << 2) << 8 | ((b << 3) | (b >> 2));
-      std::uint32_t r = v >> 3, gHigh = v & 7;
-      t.high[v] = ((r << 3) | (r >> 2)) << 16 | ((gHigh << 5) | (gHigh >> 1)) << 8;
-    }
-    return t;
-  }();
-  return tables;
-}
-
-void convert565(std::uint32_t* out, const std::uint8_t* row, size_t count, const Rgb565Tables& t) {
-  size_t i = 0;
-#if defined(__SSE2__)
-  // Eight pixels at a time with the same replication done by shifts in 16-bit lanes.
-  const __m128i m5 = _mm_set1_epi16(31), m6 = _mm_set1_epi16(63);
-  for (; i + 8 <= count; i += 8) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * i));
-    __m128i r = _mm_srli_epi16(v, 11);
-    __m128i g = _mm_and_si128(_mm_srli_epi16(v, 5), m6);
-    __m128i b = _mm_and_si128(v, m5);
-    r = _mm_or_si128(_mm_slli_epi16(r, 3), _mm_srli_epi16(r, 2));
-    g = _mm_or_si128(_mm_slli_epi16(g, 2), _mm_srli_epi16(g, 4));
-    b = _mm_or_si128(_mm_slli_epi16(b, 3), _mm_srli_epi16(b, 2));
-    __m128i gb = _mm_or_si128(_mm_slli_epi16(g, 8), b);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi16(gb, r));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_unpackhi_epi16(gb, r));
-  }
-#endif
-  for (; i < count; ++i) out[i] = t.high[row[2 * i + 1]] | t.low[row[2 * i]];
-}
-
-std::uint32_t load888(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16); }
-
-// Each pixel but the last by one four-byte load whose top byte, the next pixel's, is masked
-// off; the last would read past the row.
-void convert888(std::uint32_t* out, const std::uint8_t* row, size_t count) {
-  if (count == 0) return;
-  for (size_t i = 0; i + 1 < count; ++i) {
-    std::uint32_t v;
-    std::memcpy(&v, row + 3 * i, 4);
-    out[i] = v & 0xFFFFFFu;
-  }
-  out[count - 1] = load888(row + 3 * (count - 1));
-}
 
 }  // namespace
 
@@ -166,7 +105,6 @@ bool presentToWindow(HWND window, const core::PixelBuffer& source, const RECT* s
   for (size_t i = 0; i < columnsKept.size(); ++i)
     columns[i] = src.left + static_cast<int>((2LL * (x0 + static_cast<int>(i) - dst.left) + 1) * sw / (2LL * dw));
   auto sourceRow = [&](int y) { return src.top + static_cast<int>((2LL * (y - dst.top) + 1) * sh / (2LL * dh)); };
-  const auto& rgb565 = rgb565Tables();
   // A picture over the whole store goes straight into the host window when its pixels are
   // the store's layout: written once, the store catches up only if someone looks at it.
   core::PixelBuffer target;
@@ -193,19 +131,16 @@ bool presentToWindow(HWND window, const core::PixelBuffer& source, const RECT* s
         break;
       case core::PixelFormat::Rgb565:
         if (sameWidth) {
-          convert565(out, row + first * 2, count, rgb565);
+          widenRow565(out, row + first * 2, count);
         } else {
-          for (size_t i = 0; i < count; ++i) {
-            const std::uint8_t* p = row + static_cast<size_t>(columnOf[i]) * 2;
-            out[i] = rgb565.high[p[1]] | rgb565.low[p[0]];
-          }
+          for (size_t i = 0; i < count; ++i) out[i] = core::rgbOf565(row + static_cast<size_t>(columnOf[i]) * 2);
         }
         break;
       case core::PixelFormat::Rgb888:
         if (sameWidth) {
-          convert888(out, row + first * 3, count);
+          widenRow888(out, row + first * 3, count);
         } else {
-          for (size_t i = 0; i < count; ++i) out[i] = load888(row + static_cast<size_t>(columnOf[i]) * 3);
+          for (size_t i = 0; i < count; ++i) out[i] = core::rgbOf888(row + static_cast<size_t>(columnOf[i]) * 3);
         }
         break;
     }

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/raster/raster.h"
 #include "platform/win32/bridge.h"
 #include "tests/platform/win32/window_fixture.h"
 
@@ -59,6 +60,33 @@ TEST_F(PresentTest, PackedRgb888RowsConvertExactlyToTheirLastPixel) {
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) ASSERT_EQ(p.at(x, y), core::readPixel(packed, x, y)) << x << ", " << y;
   DestroyWindow(w);
+}
+
+// The row conversions run in vectors as wide as the instruction set allows and finish a
+// row cell by cell: rows shorter than, as long as and just past a vector or two of each set,
+// packed so the last row ends the memory, convert exactly with every set.
+TEST_F(PresentTest, NarrowRowsWidenExactlyOnEveryInstructionSet) {
+  const int widths[] = {1, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 200};
+  for (int simd = 0; simd < raster::simdCount(); ++simd) {
+    raster::useSimdAt(simd);
+    for (PixelFormat f : {PixelFormat::Rgb565, PixelFormat::Rgb888}) {
+      for (int width : widths) {
+        SCOPED_TRACE(testing::Message() << "set " << simd << ", " << core::bitsPerPixel(f) << " bits, " << width);
+        constexpr int kRows = 3;
+        HWND w = shown(WS_POPUP, width, kRows);
+        const int pitch = width * core::bytesPerPixel(f);
+        std::vector<std::uint8_t> bytes(static_cast<size_t>(pitch) * kRows);
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 151 + width);
+        const core::PixelBuffer packed{bytes.data(), width, kRows, pitch, f};
+        ASSERT_TRUE(win32::presentToWindow(w, packed, nullptr, RECT{0, 0, width, kRows}));
+        auto p = platform::testing::clientPicture(w);
+        for (int y = 0; y < kRows; ++y)
+          for (int x = 0; x < width; ++x) ASSERT_EQ(p.at(x, y), core::readPixel(packed, x, y)) << x << ", " << y;
+        DestroyWindow(w);
+      }
+    }
+  }
+  raster::useSimd(raster::Simd::Best);
 }
 
 TEST_F(PresentTest, Rgb565ExpandsByBitReplication) {
