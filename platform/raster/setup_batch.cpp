@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/core/workers.h"
 #include "platform/raster/tiles.h"
 
 namespace raster {
@@ -21,29 +20,16 @@ void SetupBatch::add(std::uint32_t state, const SetupKey& key, const Vertex& v0,
 
 void SetupBatch::binAll(TileBins& bins) {
   const std::size_t runs = (waiting_.size() + kRunLength - 1) / kRunLength;
-  if (runs_.size() < runs) runs_.resize(runs);
-  core::parallelFor(static_cast<int>(runs), [&](int r) {
-    Run& run = runs_[static_cast<std::size_t>(r)];
-    run.pieces.clear();
-    run.counts.clear();
+  bins.addTriangleRuns(static_cast<int>(runs), [&](int r, auto&& add) {
     const std::size_t first = static_cast<std::size_t>(r) * kRunLength;
     const std::size_t end = std::min(first + kRunLength, waiting_.size());
     for (std::size_t i = first; i < end; ++i) {
       const Waiting& w = waiting_[i];
       PlacedTriangle pieces[kMaxPieces];
       const int count = setUpTriangle(w.key, w.corners[0], w.corners[1], w.corners[2], pieces);
-      run.pieces.insert(run.pieces.end(), pieces, pieces + count);
-      run.counts.push_back(static_cast<std::uint8_t>(count));
+      for (int k = 0; k < count; ++k) add(w.state, pieces[k].setup, pieces[k].xBegin, pieces[k].xEnd);
     }
   });
-  for (std::size_t r = 0; r < runs; ++r) {
-    const Run& run = runs_[r];
-    const PlacedTriangle* piece = run.pieces.data();
-    for (std::size_t i = 0; i < run.counts.size(); ++i) {
-      const std::uint32_t state = waiting_[r * kRunLength + i].state;
-      for (int k = 0; k < run.counts[i]; ++k, ++piece) bins.addTriangle(state, piece->setup, piece->xBegin, piece->xEnd);
-    }
-  }
   waiting_.clear();
 }
 

@@ -1,6 +1,7 @@
 // Triangles held back from set-up until a pass has met them all, then set up together on
-// all workers and binned in the order they came, so the picture is that of setting each up
-// as it came. The calling thread only copies each triangle's corners.
+// all workers in runs, each run binned by the worker that set it up, in the order they
+// came, so the picture is that of setting each up as it came. The calling thread only
+// copies each triangle's corners.
 //
 //   raster::SetupBatch batch;            // lives as long as the device: it keeps its storage
 //   raster::Rasterizer r(&bins, &memo, &batch);
@@ -30,14 +31,7 @@ class SetupBatch {
     SetupKey key;
     std::uint32_t state;
   };
-  // The pieces of one run of triangles, and how many each triangle gave.
-  struct Run {
-    std::vector<PlacedTriangle> pieces;
-    std::vector<std::uint8_t> counts;
-  };
-
   std::vector<Waiting> waiting_;
-  std::vector<Run> runs_;
 };
 
 }  // namespace raster

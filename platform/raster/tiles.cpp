@@ -2,6 +2,8 @@
 #include "platform/raster/tiles.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cassert>
 #include <cstring>
 #include <limits>
@@ -137,17 +139,18 @@ std::uint32_t TileBins::addState(const DrawState& state) {
   return static_cast<std::uint32_t>(work_.states.size() - 1);
 }
 
-void TileBins::addTriangle(std::uint32_t state, const TriangleSetup& setup, int xBegin, int xEnd) {
+template <class Inside>
+bool TileBins::forEachTileOf(const TriangleSetup& setup, int xBegin, int xEnd, Inside&& inside) const {
   const Box bounds = intersect({xBegin, setup.yBegin, xEnd, setup.yEnd}, {0, 0, color_.width, color_.height});
-  if (bounds.x0 >= bounds.x1 || bounds.y0 >= bounds.y1) return;
-  const auto index = static_cast<std::uint32_t>(work_.triangles.size());
-  assert(index <= kIndexMask);
-  work_.triangles.push_back({state, setup});
+  if (bounds.x0 >= bounds.x1 || bounds.y0 >= bounds.y1) return false;
   const int tx0 = bounds.x0 / kTileSize, tx1 = (bounds.x1 - 1) / kTileSize;
   const int ty0 = bounds.y0 / kTileSize, ty1 = (bounds.y1 - 1) / kTileSize;
   // Inside one tile the edge tests could only leave out a triangle that covers no pixel
   // centre, which draws nothing there anyway.
-  if (tx0 == tx1 && ty0 == ty1) return add(ty0 * tilesAcross_ + tx0, kTriangle, index);
+  if (tx0 == tx1 && ty0 == ty1) {
+    inside(ty0 * tilesAcross_ + tx0);
+    return true;
+  }
   for (int ty = ty0; ty <= ty1; ++ty) {
     for (int tx = tx0; tx <= tx1; ++tx) {
       const Box tile = intersect(
@@ -155,9 +158,66 @@ void TileBins::addTriangle(std::uint32_t state, const TriangleSetup& setup, int 
       // A tile wholly outside one edge has nothing of the triangle.
       bool outside = false;
       for (const Edge& e : setup.edges) outside |= edgeMaximum(e, setup.yBegin, tile) < 0;
-      if (!outside) add(ty * tilesAcross_ + tx, kTriangle, index);
+      if (!outside) inside(ty * tilesAcross_ + tx);
     }
   }
+  return true;
+}
+
+void TileBins::addTriangle(std::uint32_t state, const TriangleSetup& setup, int xBegin, int xEnd) {
+  const auto index = static_cast<std::uint32_t>(work_.triangles.size());
+  assert(index <= kIndexMask);
+  if (forEachTileOf(setup, xBegin, xEnd, [&](int tile) { add(tile, kTriangle, index); }))
+    work_.triangles.push_back({state, setup});
+}
+
+std::uint32_t TileBins::beginRuns(int count) {
+  const auto tiles = static_cast<std::size_t>(tilesAcross_) * static_cast<std::size_t>(tilesDown_);
+  const auto runs = static_cast<std::uint32_t>(count);
+  const RunSpan span{static_cast<std::uint32_t>(work_.runCount), runs, (runs + 63) / 64, work_.runMasks.size()};
+  work_.runCount += runs;
+  if (work_.runs.size() < work_.runCount) work_.runs.resize(work_.runCount);
+  work_.runMasks.resize(span.firstMask + tiles * span.words, 0);
+  assert(work_.runSpans.size() <= kIndexMask);
+  work_.runSpans.push_back(span);
+  return static_cast<std::uint32_t>(work_.runSpans.size() - 1);
+}
+
+TileBins::Run& TileBins::startRun(std::uint32_t span, int index) {
+  Run& run = work_.runs[work_.runSpans[span].firstRun + static_cast<std::uint32_t>(index)];
+  run.triangles.clear();
+  run.pieces.clear();
+  return run;
+}
+
+void TileBins::addToRun(Run& run, std::uint32_t state, const TriangleSetup& setup, int xBegin, int xEnd) const {
+  const auto index = static_cast<std::uint32_t>(run.triangles.size());
+  if (forEachTileOf(setup, xBegin, xEnd, [&](int tile) { run.pieces.push_back({static_cast<std::uint32_t>(tile), index}); }))
+    run.triangles.push_back({state, setup});
+}
+
+// The pieces sorted by tile, keeping their order within a tile; the run's bit set in the
+// mask of every tile it has something in.
+void TileBins::closeRun(Run& run, std::uint32_t span, int index) {
+  const auto tiles = static_cast<std::size_t>(tilesAcross_) * static_cast<std::size_t>(tilesDown_);
+  run.starts.assign(tiles + 2, 0);
+  for (const Run::Piece& p : run.pieces) ++run.starts[p.tile + 2];
+  for (std::size_t t = 2; t < tiles + 2; ++t) run.starts[t] += run.starts[t - 1];
+  run.entries.resize(run.pieces.size());
+  for (const Run::Piece& p : run.pieces) run.entries[run.starts[p.tile + 1]++] = p.triangle;
+  const RunSpan& s = work_.runSpans[span];
+  const std::uint64_t bit = std::uint64_t{1} << (index % 64);
+  std::uint64_t* masks = work_.runMasks.data() + s.firstMask + static_cast<std::uint32_t>(index) / 64;
+  for (std::size_t t = 0; t < tiles; ++t)
+    if (run.starts[t] != run.starts[t + 1]) std::atomic_ref(masks[t * s.words]).fetch_or(bit, std::memory_order_relaxed);
+}
+
+void TileBins::endRuns(std::uint32_t span) {
+  const RunSpan& s = work_.runSpans[span];
+  const auto tiles = tilesAcross_ * tilesDown_;
+  const std::uint64_t* masks = work_.runMasks.data() + s.firstMask;
+  for (int t = 0; t < tiles; ++t, masks += s.words)
+    if (std::any_of(masks, masks + s.words, [](std::uint64_t m) { return m != 0; })) add(t, kRuns, span);
 }
 
 void TileBins::addLine(std::uint32_t state, const LineSetup& line) {
@@ -186,6 +246,9 @@ void TileBins::Work::clear() {
   triangles.clear();
   lines.clear();
   points.clear();
+  runCount = 0;
+  runSpans.clear();
+  runMasks.clear();
 }
 
 void TileBins::leadingClears(const Work& work, int tile, bool* color, bool* depth) const {
@@ -248,6 +311,10 @@ bool TileBins::drawTile(const Work& work, int tile, bool keepDepth, bool depthOn
     clipped.clipX0 = clip.x0, clipped.clipY0 = clip.y0;
     clipped.clipX1 = std::max(clip.x0, clip.x1), clipped.clipY1 = std::max(clip.y0, clip.y1);
   };
+  auto triangle = [&](const Stated<TriangleSetup>& t) {
+    use(t.state);
+    state->fill(clipped, t.setup);
+  };
   for (const std::uint32_t entry : work.bins[static_cast<std::size_t>(tile)]) {
     const std::uint32_t index = entry & kIndexMask;
     switch (static_cast<Kind>(entry >> kKindShift)) {
@@ -257,10 +324,17 @@ bool TileBins::drawTile(const Work& work, int tile, bool keepDepth, bool depthOn
         else raster::clearDepth(depth, inView(c.rect, depthOrigin));
         break;
       }
-      case kTriangle: {
-        const auto& t = work.triangles[index];
-        use(t.state);
-        state->fill(clipped, t.setup);
+      case kTriangle: triangle(work.triangles[index]); break;
+      case kRuns: {
+        const RunSpan& span = work.runSpans[index];
+        const std::uint64_t* masks = work.runMasks.data() + span.firstMask + static_cast<std::size_t>(tile) * span.words;
+        for (std::uint32_t w = 0; w < span.words; ++w) {
+          for (std::uint64_t bits = masks[w]; bits; bits &= bits - 1) {
+            const Run& run = work.runs[span.firstRun + w * 64 + static_cast<std::uint32_t>(std::countr_zero(bits))];
+            for (std::uint32_t k = run.starts[static_cast<std::size_t>(tile)]; k < run.starts[static_cast<std::size_t>(tile) + 1]; ++k)
+              triangle(run.triangles[run.entries[k]]);
+          }
+        }
         break;
       }
       case kLine: {

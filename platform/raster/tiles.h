@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/core/workers.h"
 #include "platform/raster/primitives.h"
 #include "platform/raster/raster.h"
 
@@ -55,11 +56,27 @@ class TileBins {
   void addTriangle(std::uint32_t state, const TriangleSetup& setup, int xBegin, int xEnd);
   void addLine(std::uint32_t state, const LineSetup& line);
   void addPoint(std::uint32_t state, const PointSetup& point);
+  // Triangles set up on all workers: for every run of [0, count), on any thread,
+  // `setUp(run, add)` gives the run's triangles in order, each by add(state, setup, xBegin,
+  // xEnd). A run bins them into lists of its own while they are in its core's cache; a tile
+  // draws the runs in order, after everything added before them.
+  template <class SetUp>
+  void addTriangleRuns(int count, SetUp&& setUp) {
+    const std::uint32_t span = beginRuns(count);
+    core::parallelFor(count, [&](int r) {
+      Run& run = startRun(span, r);
+      setUp(r, [&](std::uint32_t state, const TriangleSetup& setup, int xBegin, int xEnd) {
+        addToRun(run, state, setup, xBegin, xEnd);
+      });
+      closeRun(run, span, r);
+    });
+    endRuns(span);
+  }
 
  private:
-  // A bin entry: the kind in the top two bits, an index into that kind's list below.
-  enum Kind : std::uint32_t { kClear = 0, kTriangle = 1, kLine = 2, kPoint = 3 };
-  static constexpr int kKindShift = 30;
+  // A bin entry: the kind in the top three bits, an index into that kind's list below.
+  enum Kind : std::uint32_t { kClear = 0, kTriangle = 1, kLine = 2, kPoint = 3, kRuns = 4 };
+  static constexpr int kKindShift = 29;
   static constexpr std::uint32_t kIndexMask = (1u << kKindShift) - 1;
 
   struct Clear {
@@ -73,6 +90,23 @@ class TileBins {
     T setup;
   };
 
+  // One run's triangles, and their indices tile by tile: tile t's are entries[starts[t]] up
+  // to entries[starts[t + 1]].
+  struct Run {
+    struct Piece {
+      std::uint32_t tile, triangle;
+    };
+    std::vector<Stated<TriangleSetup>> triangles;
+    std::vector<Piece> pieces;  // in the order added
+    std::vector<std::uint32_t> starts, entries;
+  };
+  // Runs [firstRun, firstRun + count) of a frame's runs, set up together. Per tile, from
+  // firstMask on, `words` words with bit r set where run firstRun + r has something there.
+  struct RunSpan {
+    std::uint32_t firstRun, count, words;
+    std::size_t firstMask;
+  };
+
   // A frame's drawing: per tile the entries in submission order, and what they index.
   struct Work {
     std::vector<std::vector<std::uint32_t>> bins;
@@ -82,6 +116,10 @@ class TileBins {
     std::vector<Stated<TriangleSetup>> triangles;
     std::vector<Stated<LineSetup>> lines;
     std::vector<Stated<PointSetup>> points;
+    std::vector<Run> runs;  // the first runCount are this frame's; the rest keep their storage
+    std::size_t runCount = 0;
+    std::vector<RunSpan> runSpans;
+    std::vector<std::uint64_t> runMasks;
     void clear();
   };
 
@@ -90,6 +128,16 @@ class TileBins {
   // Adds the entry to every tile of the pixel rectangle [x0, x1) x [y0, y1), cut to the target.
   void addToTiles(Kind kind, std::uint32_t index, int x0, int y0, int x1, int y1);
   void add(int tile, Kind kind, std::uint32_t index);
+  // Calls `inside(tile)` for every tile that may hold pixels of the triangle; false when
+  // none of it is on the target.
+  template <class Inside>
+  bool forEachTileOf(const TriangleSetup& setup, int xBegin, int xEnd, Inside&& inside) const;
+  // addTriangleRuns' steps. beginRuns returns the index of the span of `count` new runs.
+  std::uint32_t beginRuns(int count);
+  Run& startRun(std::uint32_t span, int index);
+  void addToRun(Run& run, std::uint32_t state, const TriangleSetup& setup, int xBegin, int xEnd) const;
+  void closeRun(Run& run, std::uint32_t span, int index);
+  void endRuns(std::uint32_t span);
   // Whether the tile's entries start with clears of all of it, of colour and of depth.
   void leadingClears(const Work& work, int tile, bool* color, bool* depth) const;
   // Draws the tile's entries of `work`; true when its depth was left in the tile copy (with

@@ -114,7 +114,7 @@ void manyTinyTriangles(Painter& p) {
   p.clear({0, 0, kW, kH}, 0);
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> x(0, kW), y(0, kH), size(0.1f, 2.5f), z(0, 1);
-  for (int k = 0; k < 4000; ++k) {
+  for (int k = 0; k < 4500; ++k) {
     if (k % 500 == 0) p.raster().setState(flatState(k % 1000 == 0));
     const std::uint32_t c = colourOf(rng, k % 1000 < 500);
     const float x0 = x(rng), y0 = y(rng), s = size(rng), depth = z(rng);
@@ -200,7 +200,9 @@ class TiledDrawing : public ::testing::TestWithParam<Frame> {
   return ::testing::AssertionFailure() << "the depth buffers differ";
 }
 
-// Every cell size of colour and depth, as a tile drawn apart copies its cells out.
+// Every cell size of colour and depth, as a tile drawn apart copies its cells out. Batched,
+// the triangles are set up and binned in runs on all workers, more runs than one word of a
+// tile's run mask holds in the frame of many tiny triangles.
 TEST_P(TiledDrawing, GivesThePictureOfDrawingAtOnce) {
   const struct {
     core::PixelFormat format;
@@ -214,15 +216,20 @@ TEST_P(TiledDrawing, GivesThePictureOfDrawingAtOnce) {
       GetParam().draw(direct);
     }
     raster::TileBins bins;
+    raster::SetupBatch batch;
     for (int threads : {1, 3, 8}) {
-      SCOPED_TRACE(threads);
-      core::setWorkerThreads(threads);
-      Canvas actual(kW, kH, target.format, target.depthBits, kSentinel);
-      Painter binned(actual, &bins);
-      GetParam().draw(binned);
-      bins.finish();
-      EXPECT_TRUE(bins.empty());
-      EXPECT_TRUE(samePictures(actual, expected));
+      for (const bool batched : {false, true}) {
+        SCOPED_TRACE(testing::Message() << threads << (batched ? " batched" : ""));
+        core::setWorkerThreads(threads);
+        Canvas actual(kW, kH, target.format, target.depthBits, kSentinel);
+        {
+          Painter binned(actual, &bins, nullptr, batched ? &batch : nullptr);
+          GetParam().draw(binned);
+        }
+        bins.finish();
+        EXPECT_TRUE(bins.empty());
+        EXPECT_TRUE(samePictures(actual, expected));
+      }
     }
   }
 }
@@ -415,26 +422,33 @@ TEST(TileBins, ChangeOfTargetDrawsTheFirstTargetsWork) {
 }
 
 // The third of three equal frames finds all the storage it needs: on one thread, where the
-// tiles are drawn by the caller too, and on four, where the caller bins and hands out tiles.
+// tiles are drawn by the caller too, and on four, where the caller bins and hands out tiles;
+// with its faces looked up in the memo, or new and set up in a batch.
 TEST(TileBins, SteadyFramesAllocateNothing) {
   Canvas canvas(kW, kH);
   raster::TileBins bins;
   for (int threads : {1, 4}) {
     SCOPED_TRACE(threads);
     core::setWorkerThreads(threads);
-    raster::SetupMemo memo;
-    int allocations = 0;
-    // Two passes fill the memo's two halves; the third finds their storage.
-    for (int frame = 0; frame < 3; ++frame) {
-      memo.beginPass();
-      Painter p(canvas, &bins, &memo);
-      allocation_count::start();
-      manyTinyTriangles(p);
-      linesAndPoints(p);
-      bins.finish();
-      allocations = allocation_count::stop();
+    for (const bool batched : {false, true}) {
+      SCOPED_TRACE(batched ? "batched" : "set up at once");
+      raster::SetupMemo memo;
+      raster::SetupBatch batch;
+      int allocations = 0;
+      // Two passes fill the memo's two halves; the third finds their storage.
+      for (int frame = 0; frame < 3; ++frame) {
+        memo.beginPass();
+        Painter p(canvas, &bins, &memo, batched ? &batch : nullptr);
+        p.raster().setFacesNew(batched);
+        allocation_count::start();
+        manyTinyTriangles(p);
+        linesAndPoints(p);
+        p.raster().binWaiting();
+        bins.finish();
+        allocations = allocation_count::stop();
+      }
+      EXPECT_EQ(allocations, 0);
     }
-    EXPECT_EQ(allocations, 0);
   }
   core::setWorkerThreads(0);
 }
