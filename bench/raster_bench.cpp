@@ -1,6 +1,6 @@
 // Rasterizer throughput: fill rate on screen-sized quads and triangle rate on a mesh of
 // small triangles, for Gouraud, trilinear-textured and blended faces, at three sizes and
-// into XRGB and 565 targets.
+// into XRGB, 565 and 888 targets.
 //
 //   raster_bench --benchmark_filter=Floor   Mpixel/s of clearing colour and depth: the memory floor
 //   raster_bench --benchmark_filter=^fill   Mpixel/s on two screen-covering triangles
@@ -64,16 +64,18 @@ raster::Vertex vertex(float x, float y, float w, float width, float height, floa
   return {x * w, y * w, 0.5f * w, w, u / 4, v / 4, 1 - u / 4, alpha, u, v};
 }
 
-core::PixelFormat formatOf(int index) {
-  return index == 0 ? core::PixelFormat::Xrgb8888 : core::PixelFormat::Rgb565;
-}
+constexpr core::PixelFormat kFormats[] = {core::PixelFormat::Xrgb8888, core::PixelFormat::Rgb565,
+                                          core::PixelFormat::Rgb888};
+constexpr const char* kFormatNames[] = {"xrgb", "565", "888"};
+
+core::PixelFormat formatOf(int index) { return kFormats[index]; }
 
 // The instruction set the fill routines run with, in the context lines above the figures.
 const bool kTargetNamed = (benchmark::AddCustomContext("vector target", raster::vectorTarget()), true);
 
 void setLabel(benchmark::State& state, Mode mode) {
   const char* modes[] = {"gouraud", "trilinear", "blended"};
-  state.SetLabel(std::string(modes[int(mode)]) + (state.range(2) == 0 ? " xrgb" : " 565"));
+  state.SetLabel(std::string(modes[int(mode)]) + " " + kFormatNames[state.range(2)]);
 }
 
 // Clearing colour and depth: what writing every pixel once costs, the figure the fills are
@@ -90,7 +92,7 @@ void memoryFloor(benchmark::State& state) {
   }
   state.counters["Mpixel/s"] =
       benchmark::Counter(double(w) * h * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
-  state.SetLabel(state.range(2) == 0 ? "clear xrgb" : "clear 565");
+  state.SetLabel(std::string("clear ") + kFormatNames[state.range(2)]);
 }
 
 // Two triangles covering the whole target: the cost is almost all per pixel.
@@ -156,10 +158,10 @@ void meshOf(benchmark::State& state, Mode mode, float cellWidth, float cellHeigh
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
-  for (int format : {0, 1})
+  for (int format : {0, 1, 2})
     for (auto [w, h] : {std::pair{640, 480}, std::pair{1024, 768}, std::pair{1920, 1080}})
       b->Args({w, h, format});
-  b->ArgNames({"w", "h", "565"});
+  b->ArgNames({"w", "h", "format"});
   b->Unit(benchmark::kMillisecond);
 }
 

@@ -211,17 +211,46 @@ struct Cells<2, Rows> {
     storeRows<Rows>(hn::DemoteTo(D16(), hn::BitCast(DI(), v)), D16(), rows.data());
   }
 };
-// Three bytes go through a lane array: there is no vector load of them.
+// Three bytes have no vector load: four cells at a time, 12 bytes, are staged in a 16-byte
+// block of their own and spread to (gathered from) its four lanes by one byte shuffle.
 template <int Rows>
 struct Cells<3, Rows> {
+  static constexpr int kLanes = static_cast<int>(hn::MaxLanes(DU()));
+  static constexpr bool kStaged = !HWY_HAVE_SCALABLE && kLanes / Rows % 4 == 0;
+  // Block `g`'s 12 bytes in the block rows.
+  static std::uint8_t* groupCells(const BlockRows<Rows>& rows, int g) {
+    constexpr int kGroupsPerRow = kLanes / Rows / 4;
+    return rows[g / kGroupsPerRow] + 12 * (g % kGroupsPerRow);
+  }
   static VU load(const BlockRows<Rows>& rows) {
-    alignas(64) std::uint32_t cells[kMaxLanes];
+#if HWY_TARGET != HWY_SCALAR  // no bytes to repartition one lane into
+    if constexpr (kStaged) {
+      alignas(64) std::uint8_t staged[kLanes * 4] = {};
+      for (int g = 0; g < kLanes / 4; ++g) std::memcpy(staged + 16 * g, groupCells(rows, g), 12);
+      alignas(16) static constexpr std::uint8_t kSpread[16] = {0, 1, 2, 0x80, 3, 4,  5,  0x80,
+                                                               6, 7, 8, 0x80, 9, 10, 11, 0x80};
+      const hn::Repartition<std::uint8_t, DU> d8;
+      return hn::BitCast(DU(), hn::TableLookupBytesOr0(hn::Load(d8, staged), hn::LoadDup128(d8, kSpread)));
+    }
+#endif
+    alignas(64) std::uint32_t cells[kLanes];
     const int width = static_cast<int>(hn::Lanes(DU())) / Rows;
     for (int i = 0; i < width * Rows; ++i) cells[i] = Depth<DepthKind::D24>::load(rows[i / width] + 3 * (i % width));
     return hn::Load(DU(), cells);
   }
   static void store(VU v, const BlockRows<Rows>& rows) {
-    alignas(64) std::uint32_t cells[kMaxLanes];
+#if HWY_TARGET != HWY_SCALAR
+    if constexpr (kStaged) {
+      alignas(64) std::uint8_t staged[kLanes * 4];
+      alignas(16) static constexpr std::uint8_t kGather[16] = {0,  1,  2,  4,  5,    6,    8,    9,
+                                                               10, 12, 13, 14, 0x80, 0x80, 0x80, 0x80};
+      const hn::Repartition<std::uint8_t, DU> d8;
+      hn::Store(hn::TableLookupBytesOr0(hn::BitCast(d8, v), hn::LoadDup128(d8, kGather)), d8, staged);
+      for (int g = 0; g < kLanes / 4; ++g) std::memcpy(groupCells(rows, g), staged + 16 * g, 12);
+      return;
+    }
+#endif
+    alignas(64) std::uint32_t cells[kLanes];
     hn::Store(v, DU(), cells);
     const int width = static_cast<int>(hn::Lanes(DU())) / Rows;
     for (int i = 0; i < width * Rows; ++i) Depth<DepthKind::D24>::store(rows[i / width] + 3 * (i % width), cells[i]);
