@@ -16,18 +16,19 @@ namespace hn = hwy::HWY_NAMESPACE;
 void widenRow565With(std::uint32_t* HWY_RESTRICT out, const std::uint8_t* HWY_RESTRICT row, std::size_t count) {
   std::size_t i = 0;
 #if HWY_TARGET != HWY_SCALAR  // one lane has no bytes to repartition into
-  const hn::ScalableTag<std::uint32_t> d32;
-  const hn::Rebind<std::uint16_t, decltype(d32)> d16;
+  // Channels widened in the cells' own 16-bit lanes; each pixel's two halves, 0xGGBB and
+  // 0x00RR, are stored side by side.
+  const hn::ScalableTag<std::uint16_t> d16;
   const hn::Repartition<std::uint8_t, decltype(d16)> d8;  // rows need not start on a cell's alignment
-  const std::size_t lanes = hn::Lanes(d32);
-  const auto five = hn::Set(d32, 31u), six = hn::Set(d32, 63u);
+  const std::size_t lanes = hn::Lanes(d16);
+  const auto five = hn::Set(d16, 31), six = hn::Set(d16, 63);
   for (; i + lanes <= count; i += lanes) {
-    const auto v = hn::PromoteTo(d32, hn::BitCast(d16, hn::LoadU(d8, row + 2 * i)));
+    const auto v = hn::BitCast(d16, hn::LoadU(d8, row + 2 * i));
     const auto r = hn::ShiftRight<11>(v), g = hn::And(hn::ShiftRight<5>(v), six), b = hn::And(v, five);
     const auto r8 = hn::Or(hn::ShiftLeft<3>(r), hn::ShiftRight<2>(r));
     const auto g8 = hn::Or(hn::ShiftLeft<2>(g), hn::ShiftRight<4>(g));
     const auto b8 = hn::Or(hn::ShiftLeft<3>(b), hn::ShiftRight<2>(b));
-    hn::StoreU(hn::Or(hn::Or(hn::ShiftLeft<16>(r8), hn::ShiftLeft<8>(g8)), b8), d32, out + i);
+    hn::StoreInterleaved2(hn::Or(hn::ShiftLeft<8>(g8), b8), r8, d16, reinterpret_cast<std::uint16_t*>(out + i));
   }
 #endif
   for (; i < count; ++i) out[i] = core::rgbOf565(row + 2 * i);
