@@ -5,7 +5,7 @@
 //
 //   SDL_VIDEODRIVER=dummy lumivex_bench [--seconds S] [--data DIR] [--device N]
 //                                       [--depth 16|24|32] [--fullscreen 1] [--scene NAME]
-//                                       [--threads N] [--scaling 0]
+//                                       [--threads N] [--scaling 0] [--pictures DIR]
 //   DISPLAY=:1 SDL_VIDEODRIVER=x11 lumivex_bench --device 2     # the hardware device
 //
 // Per case, one after the other: the memory floor at the case's size, then two
@@ -22,6 +22,8 @@
 // The cases run on --threads threads (default: the machine's); then, unless --scaling 0,
 // every scene at 1024x768 and 1920x1080 on 1, 2, 4, 8 and all threads, loop fps and their
 // ratio to one thread, with the floor measured beside each scene.
+// With --pictures, each case's last frame as the window shows it goes to
+// DIR/scene-WxH-depth.png, for a look at what was measured.
 // The data/ folder with the four bitmaps is looked up in DIR, ./data, or the staged
 // folder beside the build (../stage/data from this program).
 #include <unistd.h>
@@ -122,11 +124,13 @@ constexpr int kCaseCount = 5;
 constexpr int kCloseUp = 4;
 
 // The memory floor of a frame: one clear of the colour and depth buffers and one copy of
-// the frame, at the benchmark's depth with a 16-bit z-buffer. No frame can be cheaper.
+// the frame into the window, at the benchmark's depth with a 16-bit z-buffer. No frame can
+// be cheaper. The window holds 4 bytes a pixel at every depth, so a 16- or 24-bit frame's
+// bytes are copied into it and the rest of its bytes written.
 double floorFps(int width, int height, int bitsPerPixel, double seconds) {
-  const std::size_t colourBytes = static_cast<std::size_t>(width) * height * (bitsPerPixel / 8);
-  const std::size_t depthBytes = static_cast<std::size_t>(width) * height * 2;
-  std::vector<unsigned char> colour(colourBytes), depth(depthBytes), shown(colourBytes);
+  const std::size_t pixels = static_cast<std::size_t>(width) * height;
+  const std::size_t colourBytes = pixels * (bitsPerPixel / 8), depthBytes = pixels * 2, shownBytes = pixels * 4;
+  std::vector<unsigned char> colour(colourBytes), depth(depthBytes), shown(shownBytes);
   long frames = 0;
   Clock::time_point start = Clock::now();
   do {
@@ -134,6 +138,7 @@ double floorFps(int width, int height, int bitsPerPixel, double seconds) {
       std::memset(colour.data(), 0x20 + (frames & 1), colourBytes);
       std::memset(depth.data(), 0xFF, depthBytes);
       std::memcpy(shown.data(), colour.data(), colourBytes);
+      std::memset(shown.data() + colourBytes, 0, shownBytes - colourBytes);
     }
   } while (secondsSince(start) < seconds);
   volatile unsigned char keep = shown[colourBytes / 2];
@@ -153,6 +158,7 @@ struct Options {
   int deviceIndex = 0;
   int depth = 32;
   int fullScreen = 0;
+  std::string pictures;  // where each case's last frame is written, if anywhere
 };
 
 // A window and the rendering context of one case, settled: the window's first messages
@@ -187,6 +193,7 @@ class CaseWindow {
     }
   }
   bool ready() const { return ready_; }
+  HWND window() const { return window_; }
 
  private:
   HWND window_ = nullptr;
@@ -244,6 +251,12 @@ int caseTable(const Options& o, int onlyCase) {
       const double fps = loopFps(o.seconds);
       const double turning = loopFps(o.seconds, Camera::Turning);
       const Split split = meanSplit(o.seconds);
+      if (!o.pictures.empty()) {
+        const std::string name = std::string(kSceneNames[c]) + "-" + std::to_string(size[0]) + "x" +
+                                 std::to_string(size[1]) + "-" + std::to_string(o.depth) + ".png";
+        if (!pt::writePng((std::filesystem::path(o.pictures) / name).string(), pt::presentedPicture(run.window())))
+          std::fprintf(stderr, "could not write %s in %s\n", name.c_str(), o.pictures.c_str());
+      }
       std::printf(
           "%-9s %4dx%-4d %7d %-7s %9.1f %9.1f %5.0f%% %9.1f %5.0f%% | %7.3f %7.3f %7.3f %7.3f %7.3f %8.3f | %.1f\n",
           kSceneNames[c], size[0], size[1], core::workerThreads(), raster::vectorTarget(), fps, floor,
@@ -310,6 +323,7 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[i], "--scene") == 0) sceneName = argv[i + 1];
     else if (std::strcmp(argv[i], "--threads") == 0) threads = std::atoi(argv[i + 1]);
     else if (std::strcmp(argv[i], "--scaling") == 0) scaling = std::atoi(argv[i + 1]) != 0;
+    else if (std::strcmp(argv[i], "--pictures") == 0) o.pictures = std::filesystem::absolute(argv[i + 1]).string();
   }
   int onlyCase = -1;
   if (sceneName) {
@@ -363,8 +377,8 @@ int main(int argc, char** argv) {
               "measurement\n",
               o.deviceIndex, DeviceCatalogue.devices[o.deviceIndex].name, o.fullScreen ? "full screen" : "windowed",
               o.depth, core::workerThreads(), allThreads, raster::vectorTarget(), o.seconds);
-  std::printf("floor: one clear of colour and 16-bit depth and one copy of the frame, one thread, "
-              "measured before each case\n");
+  std::printf("floor: one clear of colour and 16-bit depth and one copy of the frame into the window's 4 bytes "
+              "a pixel, one thread, measured before each case\n");
   int failures = caseTable(o, onlyCase);
   if (scaling) failures += scalingTable(o, onlyCase, allThreads);
 
