@@ -165,6 +165,7 @@ struct SetupKey {
   int shade;
   int cullBack;
   int texelsU, texelsV;
+  bool operator==(const SetupKey&) const = default;
 };
 
 class Rasterizer {
@@ -189,6 +190,10 @@ class Rasterizer {
   // While set, the faces drawn are known to differ from the last pass's (they moved): the
   // memo is neither searched nor filled for them.
   void setFacesNew(bool facesNew) { facesNew_ = facesNew; }
+  // While set, the vertices drawn stay where they are, unchanged, until the triangles
+  // waiting in the batch are binned: the batch keeps where they are instead of copies.
+  // Clearing it bins them.
+  void setVerticesStay(bool stay);
   // Sets up and bins the triangles waiting in the batch: before the bins take anything
   // (a clear) from elsewhere while this rasterizer lives.
   void binWaiting();
@@ -218,6 +223,7 @@ class Rasterizer {
   SetupBatch* batch_;
   SetupKey setupKey_{};  // refreshed with the state and the viewport
   bool facesNew_ = false;
+  bool verticesStay_ = false;
   std::uint32_t binnedState_ = 0;
   bool binnedStateKnown_ = false;
 };

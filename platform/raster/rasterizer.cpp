@@ -222,7 +222,7 @@ void Rasterizer::refreshSetupKey() {
 void Rasterizer::fillTriangle(const Vertex& v0, const Vertex& v1, const Vertex& v2) {
   const bool looked = memo_ && !facesNew_;
   if (memo_ && facesNew_) memo_->skip();
-  if (!looked && batch_) return batch_->add(binnedState(), setupKey_, v0, v1, v2);
+  if (!looked && batch_) return batch_->add(binnedState(), setupKey_, v0, v1, v2, verticesStay_);
   std::span<const SetupMemo::Kept> kept;
   if (looked && memo_->replay(v0, v1, v2, setupKey_, &kept)) {
     binWaiting();
@@ -240,6 +240,11 @@ void Rasterizer::fillTriangle(const Vertex& v0, const Vertex& v1, const Vertex& 
     bins_->addTriangle(binnedState(), pieces[i].setup, pieces[i].xBegin, pieces[i].xEnd);
     if (looked) memo_->keep(pieces[i].setup, pieces[i].xBegin, pieces[i].xEnd);
   }
+}
+
+void Rasterizer::setVerticesStay(bool stay) {
+  if (!stay) binWaiting();
+  verticesStay_ = stay;
 }
 
 void Rasterizer::binWaiting() {

@@ -20,18 +20,24 @@ namespace raster {
 
 class SetupBatch {
  public:
-  void add(std::uint32_t state, const SetupKey& key, const Vertex& v0, const Vertex& v1, const Vertex& v2);
+  // With `stay`, the corners stay where they are, unchanged, until binAll: only where they
+  // are is kept, not copies of them.
+  void add(std::uint32_t state, const SetupKey& key, const Vertex& v0, const Vertex& v1, const Vertex& v2,
+           bool stay = false);
   bool empty() const { return waiting_.empty(); }
   // Sets up every triangle added and bins its pieces, in the order added; empties the batch.
   void binAll(TileBins& bins);
 
  private:
   struct Waiting {
-    Vertex corners[3];
-    SetupKey key;
+    const Vertex* corners[3];  // null: copied, from copies_[copy] on
+    std::uint32_t copy;
+    std::uint32_t key;  // into keys_
     std::uint32_t state;
   };
   std::vector<Waiting> waiting_;
+  std::vector<Vertex> copies_;
+  std::vector<SetupKey> keys_;  // each differs from the one before
 };
 
 }  // namespace raster

@@ -68,6 +68,7 @@ class SceneRenderer {
   void finish() {
     lightMeshes();
     for (const Draw& d : draws_) {
+      markVerticesStay(!d.builder);
       if (d.builder) {
         drawBuilder(*d.builder, d.world);
         continue;
@@ -80,6 +81,7 @@ class SceneRenderer {
     if (device_.GetRenderMode() & D3DRMRENDERMODE_SORTEDTRANSPARENCY)
       std::stable_sort(order.begin(), order.end(),
                        [&](std::size_t a, std::size_t b) { return deferred_[a].depth > deferred_[b].depth; });
+    markVerticesStay(true);
     int current = -1;
     for (std::size_t i : order) {
       const Deferred& d = deferred_[i];
@@ -88,6 +90,7 @@ class SceneRenderer {
       raster_.drawPolygon(pool_.data() + d.first, identity(d.count), d.count);
     }
     markFacesNew(false);
+    markVerticesStay(false);
   }
 
  private:
@@ -124,6 +127,12 @@ class SceneRenderer {
   // Faces lit anew here differ from the last Render's: the rasterizer need not look for them.
   void markFacesNew(bool facesNew) {
     if constexpr (requires { raster_.setFacesNew(facesNew); }) raster_.setFacesNew(facesNew);
+  }
+
+  // The kept corners and the translucent faces' pool stay put until the Render ends (they
+  // are set up at the latest when this is cleared); a builder's faces are lit one by one.
+  void markVerticesStay(bool stay) {
+    if constexpr (requires { raster_.setVerticesStay(stay); }) raster_.setVerticesStay(stay);
   }
 
   static void append(std::vector<float>& key, std::initializer_list<float> values) {
