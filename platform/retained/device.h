@@ -24,6 +24,7 @@
 #include "platform/raster/tiles.h"
 #include "platform/retained/lit_meshes.h"
 #include "platform/retained/objects.h"
+#include "platform/retained/render_lists.h"
 
 namespace retained {
 
@@ -83,6 +84,8 @@ class Device final : public IDirect3DRMDevice3,
   // The meshes' lit corners of the last Render, and the view they were lit for.
   LitMeshes& litMeshes() { return litMeshes_; }
   std::vector<float>& viewKey() { return viewKey_; }
+  // Storage for a Render's lists.
+  RenderLists& renderLists() { return renderLists_; }
 
   static Device* from(IDirect3DRMDevice3* device);
 
@@ -102,6 +105,7 @@ class Device final : public IDirect3DRMDevice3,
   raster::SetupBatch setupBatch_;
   LitMeshes litMeshes_;
   std::vector<float> viewKey_;  // storage for the next Render's view key
+  RenderLists renderLists_;
   std::vector<Ref<Texture>> sampled_;  // the textures the bins' primitives point into
 
   void finishDrawing(Need need) override;

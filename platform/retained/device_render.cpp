@@ -39,7 +39,12 @@ template <class Drawer>
 class SceneRenderer {
  public:
   SceneRenderer(Viewport& viewport, Device& device, Drawer& drawer)
-      : viewport_(viewport), device_(device), view_(viewport.viewMatrix()), raster_(drawer) {
+      : viewport_(viewport),
+        device_(device),
+        view_(viewport.viewMatrix()),
+        raster_(drawer),
+        lists_(device.renderLists()) {
+    lists_.clear();
     lights_ = gatherLights(*viewport.camera()->root(), *viewport.camera(), device.GetRenderMode());
     std::vector<float>& key = device.viewKey();
     key.clear();
@@ -59,7 +64,7 @@ class SceneRenderer {
       if (const Mesh* mesh = asMesh(visual)) {
         noteMesh(*mesh, world);
       } else if (const MeshBuilder* builder = asMeshBuilder(visual)) {
-        draws_.push_back({nullptr, builder, world, nullptr, false});
+        lists_.draws.push_back({nullptr, builder, world, nullptr, false});
       }
     }
     for (const Ref<Frame>& child : frame.children()) visit(*child);
@@ -67,7 +72,7 @@ class SceneRenderer {
 
   void finish() {
     lightMeshes();
-    for (const Draw& d : draws_) {
+    for (const Draw& d : lists_.draws) {
       markVerticesStay(!d.builder);
       if (d.builder) {
         drawBuilder(*d.builder, d.world);
@@ -76,32 +81,30 @@ class SceneRenderer {
       raster::Vertex* corners = d.lit->corners.data();
       for (const MeshGroup& group : d.mesh->groups()) corners = drawGroup(group, corners, !d.same);
     }
-    std::vector<std::size_t> order(deferred_.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
+    lists_.order.resize(lists_.deferred.size());
+    std::iota(lists_.order.begin(), lists_.order.end(), std::size_t{0});
     if (device_.GetRenderMode() & D3DRMRENDERMODE_SORTEDTRANSPARENCY)
-      std::stable_sort(order.begin(), order.end(),
-                       [&](std::size_t a, std::size_t b) { return deferred_[a].depth > deferred_[b].depth; });
+      // Farthest first, in scene order where equally far (std::sort with the order as the
+      // tie-break: std::stable_sort would allocate its buffer each Render).
+      std::sort(lists_.order.begin(), lists_.order.end(), [&](std::size_t a, std::size_t b) {
+        const float da = lists_.deferred[a].depth, db = lists_.deferred[b].depth;
+        return da > db || (da == db && a < b);
+      });
     markVerticesStay(true);
     int current = -1;
-    for (std::size_t i : order) {
-      const Deferred& d = deferred_[i];
-      if (d.state != current) raster_.setState(states_[static_cast<std::size_t>(d.state)]), current = d.state;
+    for (std::size_t i : lists_.order) {
+      const Deferred& d = lists_.deferred[i];
+      if (d.state != current) raster_.setState(lists_.states[static_cast<std::size_t>(d.state)]), current = d.state;
       markFacesNew(d.facesNew);
-      raster_.drawPolygon(pool_.data() + d.first, identity(d.count), d.count);
+      raster_.drawPolygon(lists_.pool.data() + d.first, identity(d.count), d.count);
     }
     markFacesNew(false);
     markVerticesStay(false);
   }
 
  private:
-  // A visual met in the walk: a mesh with its kept corners, or a builder.
-  struct Draw {
-    const Mesh* mesh;
-    const MeshBuilder* builder;
-    Matrix4 world;
-    LitMesh* lit;
-    bool same;  // the mesh's corners are the last Render's
-  };
+  using Draw = RenderLists::Draw;
+  using Deferred = RenderLists::Deferred;
 
   // What transforming and lighting one mesh needs for itself; each thread keeps its own.
   struct Scratch {
@@ -115,14 +118,6 @@ class SceneRenderer {
     thread_local Scratch scratch;
     return scratch;
   }
-
-  struct Deferred {
-    std::size_t first;
-    int count;
-    int state;
-    float depth;  // mean W, which grows with camera depth
-    bool facesNew;
-  };
 
   // Faces lit anew here differ from the last Render's: the rasterizer need not look for them.
   void markFacesNew(bool facesNew) {
@@ -156,7 +151,7 @@ class SceneRenderer {
 
   // A mesh whose corners the last Render lit from the same input takes them from there.
   void noteMesh(const Mesh& mesh, const Matrix4& world) {
-    std::vector<float>& key = meshKey_;
+    std::vector<float>& key = lists_.meshKey;
     key.clear();
     append(key, world);
     for (const MeshGroup& group : mesh.groups()) {
@@ -169,16 +164,16 @@ class SceneRenderer {
     }
     bool same = false;
     LitMesh& lit = device_.litMeshes().next(mesh.stamp(), key, &same);
-    draws_.push_back({&mesh, nullptr, world, &lit, same});
+    lists_.draws.push_back({&mesh, nullptr, world, &lit, same});
   }
 
   // Every mesh noted and not kept, transformed and lit into its corners, on all workers.
   void lightMeshes() {
-    toLight_.clear();
-    for (const Draw& d : draws_)
-      if (d.mesh && !d.same) toLight_.push_back(&d);
-    core::parallelFor(static_cast<int>(toLight_.size()), [this](int i) {
-      const Draw& d = *toLight_[static_cast<std::size_t>(i)];
+    lists_.toLight.clear();
+    for (const Draw& d : lists_.draws)
+      if (d.mesh && !d.same) lists_.toLight.push_back(&d);
+    core::parallelFor(static_cast<int>(lists_.toLight.size()), [this](int i) {
+      const Draw& d = *lists_.toLight[static_cast<std::size_t>(i)];
       Scratch& scratch = threadScratch();
       std::size_t corners = 0;
       for (const MeshGroup& group : d.mesh->groups()) corners += group.corners.size();
@@ -190,8 +185,9 @@ class SceneRenderer {
   }
 
   const std::uint32_t* identity(int n) {
-    while (static_cast<int>(identity_.size()) < n) identity_.push_back(static_cast<std::uint32_t>(identity_.size()));
-    return identity_.data();
+    std::vector<std::uint32_t>& identity = lists_.identity;
+    while (static_cast<int>(identity.size()) < n) identity.push_back(static_cast<std::uint32_t>(identity.size()));
+    return identity.data();
   }
 
   // A builder drawn as a visual: each corner its own vertex, one group per face, at the
@@ -225,9 +221,9 @@ class SceneRenderer {
     Scratch& scratch = threadScratch();
     transform(scratch, vertices, world);
     for (const MeshGroup& group : groups) {
-      face_.resize(group.corners.size());
-      lightGroup(scratch, group, face_.data());
-      drawGroup(group, face_.data(), false);
+      lists_.face.resize(group.corners.size());
+      lightGroup(scratch, group, lists_.face.data());
+      drawGroup(group, lists_.face.data(), false);
     }
   }
 
@@ -290,8 +286,8 @@ class SceneRenderer {
 
     int stateIndex = -1;
     if (translucent) {
-      states_.push_back(state);
-      stateIndex = static_cast<int>(states_.size()) - 1;
+      lists_.states.push_back(state);
+      stateIndex = static_cast<int>(lists_.states.size()) - 1;
     } else {
       raster_.setState(state);
     }
@@ -304,8 +300,9 @@ class SceneRenderer {
       if (translucent) {
         float depth = 0;
         for (int i = 0; i < count; ++i) depth += face[i].w;
-        deferred_.push_back({pool_.size(), count, stateIndex, depth / static_cast<float>(count), facesNew});
-        pool_.insert(pool_.end(), face, face + count);
+        const float meanDepth = depth / static_cast<float>(count);
+        lists_.deferred.push_back({lists_.pool.size(), count, stateIndex, meanDepth, facesNew});
+        lists_.pool.insert(lists_.pool.end(), face, face + count);
       } else {
         raster_.drawPolygon(face, identity(count), count);
       }
@@ -347,13 +344,7 @@ class SceneRenderer {
   Matrix4 view_;
   LightSet lights_;
   Drawer& raster_;
-  std::vector<Draw> draws_;
-  std::vector<const Draw*> toLight_;
-  std::vector<raster::Vertex> face_, pool_;
-  std::vector<raster::State> states_;
-  std::vector<Deferred> deferred_;
-  std::vector<std::uint32_t> identity_;
-  std::vector<float> meshKey_;
+  RenderLists& lists_;  // the device's, emptied for each Render
 };
 
 template <class Drawer>

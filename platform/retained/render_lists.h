@@ -1,0 +1,52 @@
+// What a Render's walk lists, kept by the device from one Render to the next: steady frames
+// find the storage they need. Internal to the device.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/raster/raster.h"
+#include "platform/retained/lit_meshes.h"
+#include "platform/retained/math.h"
+
+namespace retained {
+
+class Mesh;
+class MeshBuilder;
+
+struct RenderLists {
+  // A visual met in the walk: a mesh with its kept corners, or a builder.
+  struct Draw {
+    const Mesh* mesh;
+    const MeshBuilder* builder;
+    Matrix4 world;
+    LitMesh* lit;
+    bool same;  // the mesh's corners are the last Render's
+  };
+  // A translucent face, kept aside to go after the opaque ones.
+  struct Deferred {
+    std::size_t first;  // in pool
+    int count;
+    int state;    // in states
+    float depth;  // mean W, which grows with camera depth
+    bool facesNew;
+  };
+
+  std::vector<Draw> draws;
+  std::vector<const Draw*> toLight;
+  std::vector<raster::Vertex> face, pool;
+  std::vector<raster::State> states;
+  std::vector<Deferred> deferred;
+  std::vector<std::size_t> order;  // of the deferred faces
+  std::vector<float> meshKey;
+  std::vector<std::uint32_t> identity;  // 0, 1, 2, ...: it only grows
+
+  // Empties all but the identity, keeping the storage.
+  void clear() {
+    draws.clear(), toLight.clear(), face.clear(), pool.clear(), states.clear(), deferred.clear(), order.clear();
+    meshKey.clear();
+  }
+};
+
+}  // namespace retained
