@@ -192,7 +192,8 @@ TileBins::Run& TileBins::startRun(std::uint32_t span, int index) {
 
 void TileBins::addToRun(Run& run, std::uint32_t state, const TriangleSetup& setup, int xBegin, int xEnd) const {
   const auto index = static_cast<std::uint32_t>(run.triangles.size());
-  if (forEachTileOf(setup, xBegin, xEnd, [&](int tile) { run.pieces.push_back({static_cast<std::uint32_t>(tile), index}); }))
+  auto inside = [&](int tile) { run.pieces.push_back({static_cast<std::uint32_t>(tile), index}); };
+  if (forEachTileOf(setup, xBegin, xEnd, inside))
     run.triangles.push_back({state, setup});
 }
 
@@ -209,7 +210,8 @@ void TileBins::closeRun(Run& run, std::uint32_t span, int index) {
   const std::uint64_t bit = std::uint64_t{1} << (index % 64);
   std::uint64_t* masks = work_.runMasks.data() + s.firstMask + static_cast<std::uint32_t>(index) / 64;
   for (std::size_t t = 0; t < tiles; ++t)
-    if (run.starts[t] != run.starts[t + 1]) std::atomic_ref(masks[t * s.words]).fetch_or(bit, std::memory_order_relaxed);
+    if (run.starts[t] != run.starts[t + 1])
+      std::atomic_ref(masks[t * s.words]).fetch_or(bit, std::memory_order_relaxed);
 }
 
 void TileBins::endRuns(std::uint32_t span) {
@@ -327,12 +329,12 @@ bool TileBins::drawTile(const Work& work, int tile, bool keepDepth, bool depthOn
       case kTriangle: triangle(work.triangles[index]); break;
       case kRuns: {
         const RunSpan& span = work.runSpans[index];
-        const std::uint64_t* masks = work.runMasks.data() + span.firstMask + static_cast<std::size_t>(tile) * span.words;
+        const auto t = static_cast<std::size_t>(tile);
+        const std::uint64_t* masks = work.runMasks.data() + span.firstMask + t * span.words;
         for (std::uint32_t w = 0; w < span.words; ++w) {
           for (std::uint64_t bits = masks[w]; bits; bits &= bits - 1) {
             const Run& run = work.runs[span.firstRun + w * 64 + static_cast<std::uint32_t>(std::countr_zero(bits))];
-            for (std::uint32_t k = run.starts[static_cast<std::size_t>(tile)]; k < run.starts[static_cast<std::size_t>(tile) + 1]; ++k)
-              triangle(run.triangles[run.entries[k]]);
+            for (std::uint32_t k = run.starts[t]; k < run.starts[t + 1]; ++k) triangle(run.triangles[run.entries[k]]);
           }
         }
         break;
