@@ -79,7 +79,7 @@ class SceneRenderer {
         continue;
       }
       raster::Vertex* corners = d.lit->corners.data();
-      for (const MeshGroup& group : d.mesh->groups()) corners = drawGroup(group, corners, !d.same);
+      for (const MeshGroup& group : d.mesh->groups()) corners = drawGroup(group, corners, !d.same, true);
     }
     lists_.order.resize(lists_.deferred.size());
     std::iota(lists_.order.begin(), lists_.order.end(), std::size_t{0});
@@ -96,7 +96,7 @@ class SceneRenderer {
       const Deferred& d = lists_.deferred[i];
       if (d.state != current) raster_.setState(lists_.states[static_cast<std::size_t>(d.state)]), current = d.state;
       markFacesNew(d.facesNew);
-      raster_.drawPolygon(lists_.pool.data() + d.first, identity(d.count), d.count);
+      raster_.drawPolygon(d.corners ? d.corners : lists_.pool.data() + d.first, identity(d.count), d.count);
     }
     markFacesNew(false);
     markVerticesStay(false);
@@ -223,7 +223,7 @@ class SceneRenderer {
     for (const MeshGroup& group : groups) {
       lists_.face.resize(group.corners.size());
       lightGroup(scratch, group, lists_.face.data());
-      drawGroup(group, lists_.face.data(), false);
+      drawGroup(group, lists_.face.data(), false, false);
     }
   }
 
@@ -262,8 +262,9 @@ class SceneRenderer {
   }
 
   // Draws the group's faces from `corners`, one after the other; returns where the next
-  // group's corners start. `facesNew`: they cannot be the last Render's.
-  raster::Vertex* drawGroup(const MeshGroup& group, raster::Vertex* corners, bool facesNew) {
+  // group's corners start. `facesNew`: they cannot be the last Render's. `cornersStay`: they
+  // stay where they are till the Render's end, so translucent faces need no copies.
+  raster::Vertex* drawGroup(const MeshGroup& group, raster::Vertex* corners, bool facesNew, bool cornersStay) {
     const D3DRMRENDERQUALITY q = group.quality;
     const bool flat = flatShaded(group);
     const DWORD fill = q & D3DRMFILL_MASK;
@@ -283,6 +284,7 @@ class SceneRenderer {
         look.face.a < 1.0f && (device_.GetRenderMode() & D3DRMRENDERMODE_BLENDEDTRANSPARENCY);
     state.blend = translucent;
     state.depthWrite = !translucent;
+    const bool sorted = device_.GetRenderMode() & D3DRMRENDERMODE_SORTEDTRANSPARENCY;
 
     int stateIndex = -1;
     if (translucent) {
@@ -299,10 +301,13 @@ class SceneRenderer {
       corners += count;
       if (translucent) {
         float depth = 0;
-        for (int i = 0; i < count; ++i) depth += face[i].w;
-        const float meanDepth = depth / static_cast<float>(count);
-        lists_.deferred.push_back({lists_.pool.size(), count, stateIndex, meanDepth, facesNew});
-        lists_.pool.insert(lists_.pool.end(), face, face + count);
+        if (sorted) {
+          for (int i = 0; i < count; ++i) depth += face[i].w;
+          depth /= static_cast<float>(count);
+        }
+        const raster::Vertex* stays = cornersStay ? face : nullptr;
+        lists_.deferred.push_back({stays, lists_.pool.size(), count, stateIndex, depth, facesNew});
+        if (!cornersStay) lists_.pool.insert(lists_.pool.end(), face, face + count);
       } else {
         raster_.drawPolygon(face, identity(count), count);
       }

@@ -26,10 +26,11 @@ struct RenderLists {
   };
   // A translucent face, kept aside to go after the opaque ones.
   struct Deferred {
-    std::size_t first;  // in pool
+    const raster::Vertex* corners;  // where they stay till the Render's end, or null: in pool
+    std::size_t first;              // in pool
     int count;
     int state;    // in states
-    float depth;  // mean W, which grows with camera depth
+    float depth;  // mean W, which grows with camera depth; with sorted transparency only
     bool facesNew;
   };
 
