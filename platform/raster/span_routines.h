@@ -372,10 +372,18 @@ inline Texels mix(const Texels& a, const Texels& b, const Weight& weight) {
 // the one above (rounded down, at least 1) as the texture makes them.
 struct LevelLanes {
   VI offset, width, height, stride;
+  const std::uint32_t* texels = nullptr;  // the level's, when it is every lane's
 };
 
 inline LevelLanes levelLanes(const Texture& t, VI level) {
   const DI di;
+  // Most blocks take all their lanes from one level: its figures need no gather.
+  const int first = hn::GetLane(level);
+  if (hn::AllTrue(di, hn::Eq(level, hn::Set(di, first)))) {
+    const Texture::Level& l = t.level(first);
+    return {hn::Set(di, t.levelOffsets()[first]), hn::Set(di, l.width), hn::Set(di, l.height),
+            hn::Set(di, l.stride), l.texels};
+  }
   const VI one = hn::Set(di, 1);
   const VI width = hn::Max(hn::Set(di, t.width()) >> level, one);
   const VI height = hn::Max(hn::Set(di, t.height()) >> level, one);
@@ -385,27 +393,61 @@ inline LevelLanes levelLanes(const Texture& t, VI level) {
 // Index of texel (x, y) counted from level 0's texels, as Texture::Level::index().
 inline VI texelIndex(const LevelLanes& l, VI x, VI y) { return hn::Add(l.offset, hn::Add(hn::Mul(y, l.stride), x)); }
 
-// The texels at `index` and the one after it: a bilinear row, its right texel in the
-// repeated column at the right edge.
-struct TexelPairs {
-  VU left, right;
+// The four texels of each lane's bilinear tap.
+struct Footprints {
+  VU topLeft, topRight, bottomLeft, bottomRight;
 };
-HWY_INLINE TexelPairs texelPairs(const std::uint32_t* texels, VI index) {
+
+// Those of the taps at `index` and the texels right of and below it: the right one is in
+// the repeated column at the right edge, the lower ones in the repeated row at the bottom.
+HWY_INLINE Footprints gatherFootprints(const std::uint32_t* texels, VI index, VI stride) {
   const DU du;
+  auto pairs = [&](VI at, VU& left, VU& right) __attribute__((always_inline)) {
 #if HWY_TARGET == HWY_SCALAR
-  return {hn::GatherIndex(du, texels, index), hn::GatherIndex(du, texels, hn::Add(index, hn::Set(DI(), 1)))};
+    left = hn::GatherIndex(du, texels, at);
+    right = hn::GatherIndex(du, texels, hn::Add(at, hn::Set(DI(), 1)));
 #else
-  // One 64-bit load per lane, half the lanes a gather: lanes alternate left and right.
-  const hn::Half<DI> dh;
-  const hn::Rebind<std::int64_t, decltype(dh)> d64;
-  const hn::Repartition<std::uint64_t, DU> du64;
-  const VI bytes = hn::ShiftLeft<2>(index);
-  const auto* base = reinterpret_cast<const std::uint64_t*>(texels);
-  const VU low = hn::BitCast(du, hn::GatherOffset(du64, base, hn::PromoteTo(d64, hn::LowerHalf(dh, bytes))));
-  const VU high = hn::BitCast(du, hn::GatherOffset(du64, base, hn::PromoteTo(d64, hn::UpperHalf(dh, bytes))));
-  return {hn::ConcatEven(du, high, low), hn::ConcatOdd(du, high, low)};
+    // One 64-bit load per lane, half the lanes a gather: lanes alternate left and right.
+    const hn::Half<DI> dh;
+    const hn::Rebind<std::int64_t, decltype(dh)> d64;
+    const hn::Repartition<std::uint64_t, DU> du64;
+    const VI bytes = hn::ShiftLeft<2>(at);
+    const auto* base = reinterpret_cast<const std::uint64_t*>(texels);
+    const VU low = hn::BitCast(du, hn::GatherOffset(du64, base, hn::PromoteTo(d64, hn::LowerHalf(dh, bytes))));
+    const VU high = hn::BitCast(du, hn::GatherOffset(du64, base, hn::PromoteTo(d64, hn::UpperHalf(dh, bytes))));
+    left = hn::ConcatEven(du, high, low);
+    right = hn::ConcatOdd(du, high, low);
 #endif
+  };
+  Footprints f;
+  pairs(index, f.topLeft, f.topRight);
+  pairs(hn::Add(index, stride), f.bottomLeft, f.bottomRight);
+  return f;
 }
+
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+// The footprints of taps that all lie in a window of 8 columns and 9 rows of one level,
+// from its top left texel `corner` on (rows past `lastRow` are not read): the rows are
+// loaded whole and each texel picked from them by a permute, lane `at` holding its tap's
+// row in the window times 8 plus its column. A gather of eight pairs costs as much as
+// some seven permutes.
+HWY_INLINE Footprints windowFootprints(const std::uint32_t* corner, int stride, int lastRow, VI at) {
+  __m256i row[9];
+  for (int k = 0; k < 9; ++k)
+    row[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(corner + std::min(k, lastRow) * stride));
+  // Rows k and k + 1; a permute picks from two such, four rows.
+  auto rows = [&](int k) __attribute__((always_inline)) {
+    return _mm512_inserti64x4(_mm512_castsi256_si512(row[k]), row[k + 1], 1);
+  };
+  const __m512i left = at.raw, right = _mm512_add_epi32(left, _mm512_set1_epi32(1));
+  const __mmask16 upper = _mm512_cmplt_epi32_mask(left, _mm512_set1_epi32(32));
+  auto pick = [&](int first, __m512i i) __attribute__((always_inline)) {
+    return VU{_mm512_mask_blend_epi32(upper, _mm512_permutex2var_epi32(rows(first + 4), i, rows(first + 6)),
+                                      _mm512_permutex2var_epi32(rows(first), i, rows(first + 2)))};
+  };
+  return {pick(0, left), pick(0, right), pick(1, left), pick(1, right)};
+}
+#endif
 
 // Taps take coordinates already reduced to [0, 1]; whatever a lane holds, its index stays
 // inside its level. As texelNearest().
@@ -436,11 +478,29 @@ HWY_INLINE Texels texelBilinear(const std::uint32_t* texels, const LevelLanes& l
                hn::And(fixed, hn::Set(di, 255))};
   };
   const Tap x = tap(u, l.width), y = tap(v, l.height);
-  const VI index = texelIndex(l, x.first, y.first);
-  const TexelPairs top = texelPairs(texels, index), bottom = texelPairs(texels, hn::Add(index, l.stride));
-  const Weight wx(x.weight);
-  return mix(mix(spread(top.left), spread(top.right), wx), mix(spread(bottom.left), spread(bottom.right), wx),
-             Weight(y.weight));
+  auto filtered = [&](const Footprints& f) __attribute__((always_inline)) {
+    const Weight wx(x.weight);
+    return mix(mix(spread(f.topLeft), spread(f.topRight), wx), mix(spread(f.bottomLeft), spread(f.bottomRight), wx),
+               Weight(y.weight));
+  };
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+  // A block's taps on one level mostly lie close together, magnified or a level or so
+  // smaller: in the window from 3 columns and rows before its first lane's on.
+  if (l.texels) {
+    const DU du;
+    const int x0 = std::max(hn::GetLane(x.first) - 3, 0), y0 = std::max(hn::GetLane(y.first) - 3, 0);
+    const VI column = hn::Sub(x.first, hn::Set(di, x0)), row = hn::Sub(y.first, hn::Set(di, y0));
+    // Unsigned, a column or row before the window's is past it too.
+    const auto inside =
+        hn::And(hn::Lt(hn::BitCast(du, column), hn::Set(du, 7u)), hn::Lt(hn::BitCast(du, row), hn::Set(du, 8u)));
+    if (hn::AllTrue(du, inside)) {
+      const int stride = hn::GetLane(l.stride);
+      return filtered(windowFootprints(l.texels + y0 * stride + x0, stride, hn::GetLane(l.height) - y0,
+                                       hn::Add(hn::ShiftLeft<3>(row), column)));
+    }
+  }
+#endif
+  return filtered(gatherFootprints(texels, texelIndex(l, x.first, y.first), l.stride));
 }
 
 // log2 of positive floats: exact at powers of two, piecewise linear between them (within

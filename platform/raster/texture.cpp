@@ -78,7 +78,8 @@ Texture::Texture(const std::uint32_t* argb, int width, int height) : serial_(nex
     total += cellsOf(w, h);
     if (w == 1 && h == 1) break;
   }
-  storage_.resize(total);
+  // Past the last level, cells enough that eight read from any level's cell stay inside.
+  storage_.resize(total + 7);
   std::vector<std::uint32_t*> writable;  // the levels' texels, as this constructor fills them
   std::size_t offset = 0;
   for (auto [w, h] : sizes) {
