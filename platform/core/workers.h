@@ -9,6 +9,11 @@
 // frame's tiles) find each piece in the cache of the core that worked on it last. A thread
 // done with its own indices takes the others'.
 //
+//   core::parallelFor(count, body, core::Handout::InOrder);  // lowest i first, one at a time
+//                                                            // to whichever thread is free
+//
+// hands out a pass whose pieces cost unevenly, listed heaviest first: none starts late.
+//
 // The pool has as many threads as the machine offers, the caller's included;
 // LUMIVEX_THREADS=n asks for n (1: no worker threads, everything on the caller). One caller
 // at a time.
@@ -22,12 +27,14 @@ int workerThreads();
 // For tests and benchmarks: a pool of n threads from now on (n < 1: the machine's count).
 void setWorkerThreads(int n);
 
-void forEachIndex(int count, void (*body)(void* context, int index), void* context);
+enum class Handout { Runs, InOrder };
+
+void forEachIndex(int count, void (*body)(void* context, int index), void* context, Handout handout = Handout::Runs);
 
 template <class Body>
-void parallelFor(int count, Body&& body) {
+void parallelFor(int count, Body&& body, Handout handout = Handout::Runs) {
   using B = std::remove_reference_t<Body>;
-  forEachIndex(count, [](void* b, int i) { (*static_cast<B*>(b))(i); }, &body);
+  forEachIndex(count, [](void* b, int i) { (*static_cast<B*>(b))(i); }, &body, handout);
 }
 
 }  // namespace core

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <bit>
 #include <cassert>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -95,9 +97,14 @@ void TileBins::setTarget(const core::PixelBuffer& color, const DepthBuffer* dept
   finish(sameDepth ? Depth::Later : Depth::Now);
   color_ = color;
   depth_ = d;
-  tilesAcross_ = (color.width + kTileSize - 1) / kTileSize;
-  tilesDown_ = (color.height + kTileSize - 1) / kTileSize;
-  const auto tiles = static_cast<std::size_t>(tilesAcross_) * static_cast<std::size_t>(tilesDown_);
+  const int across = (color.width + kTileSize - 1) / kTileSize, down = (color.height + kTileSize - 1) / kTileSize;
+  const auto tiles = static_cast<std::size_t>(across) * static_cast<std::size_t>(down);
+  // The costs kept are of other tiles.
+  if (across != tilesAcross_ || down != tilesDown_) {
+    tileCosts_.assign(tiles, 0.0f);
+    jobs_.reserve(tiles * (kTileSize / kBandRows));
+  }
+  tilesAcross_ = across, tilesDown_ = down;
   if (work_.bins.size() < tiles) work_.bins.resize(tiles);
 }
 
@@ -264,10 +271,12 @@ void TileBins::leadingClears(const Work& work, int tile, bool* color, bool* dept
   }
 }
 
-bool TileBins::drawTile(const Work& work, int tile, bool keepDepth, bool depthOnly) const {
-  const Box box = boxOf(tileRect(tile));
+bool TileBins::drawTile(const Work& work, const Job& job, bool keepDepth, bool depthOnly) const {
+  const Rect area = tileRect(job.tile);
+  const Box box = {area.x, job.rowBegin, area.x + area.width, job.rowEnd};
+  // Of the whole tile, so that every band of it draws the same way.
   bool colorCleared, depthCleared;
-  leadingClears(work, tile, &colorCleared, &depthCleared);
+  leadingClears(work, job.tile, &colorCleared, &depthCleared);
   core::PixelBuffer color = color_;
   DepthBuffer depth = depth_;
   FillContext::Origin colorOrigin, depthOrigin;
@@ -314,10 +323,12 @@ bool TileBins::drawTile(const Work& work, int tile, bool keepDepth, bool depthOn
     clipped.clipX1 = std::max(clip.x0, clip.x1), clipped.clipY1 = std::max(clip.y0, clip.y1);
   };
   auto triangle = [&](const Stated<TriangleSetup>& t) {
+    if (t.setup.yEnd <= box.y0 || t.setup.yBegin >= box.y1) return;  // in another band
     use(t.state);
     state->fill(clipped, t.setup);
   };
-  for (const std::uint32_t entry : work.bins[static_cast<std::size_t>(tile)]) {
+  const auto tile = static_cast<std::size_t>(job.tile);
+  for (const std::uint32_t entry : work.bins[tile]) {
     const std::uint32_t index = entry & kIndexMask;
     switch (static_cast<Kind>(entry >> kKindShift)) {
       case kClear: {
@@ -329,12 +340,12 @@ bool TileBins::drawTile(const Work& work, int tile, bool keepDepth, bool depthOn
       case kTriangle: triangle(work.triangles[index]); break;
       case kRuns: {
         const RunSpan& span = work.runSpans[index];
-        const auto t = static_cast<std::size_t>(tile);
-        const std::uint64_t* masks = work.runMasks.data() + span.firstMask + t * span.words;
+        const std::uint64_t* masks = work.runMasks.data() + span.firstMask + tile * span.words;
         for (std::uint32_t w = 0; w < span.words; ++w) {
           for (std::uint64_t bits = masks[w]; bits; bits &= bits - 1) {
             const Run& run = work.runs[span.firstRun + w * 64 + static_cast<std::uint32_t>(std::countr_zero(bits))];
-            for (std::uint32_t k = run.starts[t]; k < run.starts[t + 1]; ++k) triangle(run.triangles[run.entries[k]]);
+            for (std::uint32_t k = run.starts[tile]; k < run.starts[tile + 1]; ++k)
+              triangle(run.triangles[run.entries[k]]);
           }
         }
         break;
@@ -360,23 +371,66 @@ bool TileBins::drawTile(const Work& work, int tile, bool keepDepth, bool depthOn
   return false;
 }
 
+void TileBins::planJobs() {
+  const int tiles = tilesAcross_ * tilesDown_;
+  auto hasWork = [&](int tile) {
+    const auto t = static_cast<std::size_t>(tile);
+    return !work_.bins[t].empty() || (owing_ && owedTiles_[t]);
+  };
+  float total = 0;
+  for (int tile = 0; tile < tiles; ++tile)
+    if (hasWork(tile)) total += tileCosts_[static_cast<std::size_t>(tile)];
+  // The pass takes at least as long as its longest job: a tile that took more than half of
+  // a thread's share is cut into bands about that long.
+  const int threads = core::workerThreads();
+  const float share = total / static_cast<float>(threads), longest = share / 2;
+  jobs_.clear();
+  for (int tile = 0; tile < tiles; ++tile) {
+    if (!hasWork(tile)) continue;
+    const Rect r = tileRect(tile);
+    const float cost = tileCosts_[static_cast<std::size_t>(tile)];
+    const int bandsAtMost = (r.height + kBandRows - 1) / kBandRows;
+    const int bands =
+        threads > 1 && cost > longest ? std::min(bandsAtMost, static_cast<int>(std::ceil(cost / longest))) : 1;
+    const int rows = (bandsAtMost + bands - 1) / bands * kBandRows;
+    for (int y = r.y; y < r.y + r.height; y += rows) {
+      const int end = std::min(y + rows, r.y + r.height);
+      jobs_.push_back({tile, y, end, cost * static_cast<float>(end - y) / static_cast<float>(r.height)});
+    }
+  }
+  // Heavy jobs first, heaviest first; what is left is light enough for any order.
+  const auto light = std::partition(jobs_.begin(), jobs_.end(), [&](const Job& j) { return j.cost > share / 8; });
+  std::sort(jobs_.begin(), light, [](const Job& a, const Job& b) { return a.cost > b.cost; });
+}
+
 void TileBins::finish(Depth depth) {
   const bool drawing = work_.entryCount != 0 || !work_.states.empty() || !work_.clears.empty();
   if (!drawing && (!owing_ || depth == Depth::Later)) return;
   const bool keepDepth = depth == Depth::Later && depth_.bits;
   const auto tiles = static_cast<std::size_t>(tilesAcross_) * static_cast<std::size_t>(tilesDown_);
   nextOwedTiles_.assign(tiles, 0);
-  // Over every tile, not only the busy ones: the same count each frame gives a tile the
-  // same thread each frame.
-  core::parallelFor(static_cast<int>(tiles), [&](int tile) {
-    const auto t = static_cast<std::size_t>(tile);
-    if (owing_ && owedTiles_[t]) {
-      bool colorCleared, depthCleared;
-      leadingClears(work_, tile, &colorCleared, &depthCleared);
-      if (!depthCleared) drawTile(owed_, tile, false, true);
-    }
-    if (!work_.bins[t].empty()) nextOwedTiles_[t] = drawTile(work_, tile, keepDepth, false);
-  });
+  planJobs();
+  core::parallelFor(
+      static_cast<int>(jobs_.size()),
+      [&](int i) {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point start = Clock::now();
+        Job& job = jobs_[static_cast<std::size_t>(i)];
+        const auto t = static_cast<std::size_t>(job.tile);
+        if (owing_ && owedTiles_[t]) {
+          bool colorCleared, depthCleared;
+          leadingClears(work_, job.tile, &colorCleared, &depthCleared);
+          if (!depthCleared) drawTile(owed_, job, false, true);
+        }
+        if (!work_.bins[t].empty()) {
+          const bool owes = drawTile(work_, job, keepDepth, false);
+          if (job.rowBegin == tileRect(job.tile).y) nextOwedTiles_[t] = owes;  // the same in every band
+        }
+        job.cost = std::chrono::duration<float, std::micro>(Clock::now() - start).count();
+      },
+      core::Handout::InOrder);
+  std::fill(tileCosts_.begin(), tileCosts_.end(), 0.0f);
+  for (const Job& j : jobs_) tileCosts_[static_cast<std::size_t>(j.tile)] += j.cost;
   owing_ = std::find(nextOwedTiles_.begin(), nextOwedTiles_.end(), 1) != nextOwedTiles_.end();
   if (owing_) {
     std::swap(work_, owed_);

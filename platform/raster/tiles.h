@@ -10,8 +10,9 @@
 //   bins.writeBackDepth();                        // someone reads it
 //
 // Each tile draws its primitives in submission order and owns its pixels, so the picture is
-// the same whichever tiles are drawn first or together. The bins keep their storage from
-// frame to frame.
+// the same whichever tiles are drawn first or together; so does each band of rows a tile is
+// cut into. The tiles that took longest last time are drawn first, and one that would hold
+// up the others is cut into bands. The bins keep their storage from frame to frame.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +48,8 @@ class TileBins {
   enum class Depth { Now, Later };
   void finish(Depth depth = Depth::Now);
   bool owesDepth() const { return owing_; }
+  // For tests: how many jobs the last finish drew, a tile cut into bands one per band.
+  int jobsDrawn() const { return static_cast<int>(jobs_.size()); }
   // Writes every owed tile's depth into the depth target.
   void writeBackDepth() { finish(Depth::Now); }
 
@@ -123,6 +126,15 @@ class TileBins {
     void clear();
   };
 
+  // A job of the tile pass: the rows [rowBegin, rowEnd) of a tile, and their cost in
+  // microseconds: what they should take before the pass, what they took after it.
+  struct Job {
+    int tile, rowBegin, rowEnd;
+    float cost;
+  };
+  // A tile's bands start at multiples of this many rows after its top, as the fill's blocks do.
+  static constexpr int kBandRows = 16;
+
   Rect tileRect(int tile) const;
   void addClear(const Clear& clear);
   // Adds the entry to every tile of the pixel rectangle [x0, x1) x [y0, y1), cut to the target.
@@ -140,9 +152,13 @@ class TileBins {
   void endRuns(std::uint32_t span);
   // Whether the tile's entries start with clears of all of it, of colour and of depth.
   void leadingClears(const Work& work, int tile, bool* color, bool* depth) const;
-  // Draws the tile's entries of `work`; true when its depth was left in the tile copy (with
-  // `keepDepth`). With `depthOnly`, only the depth is written out, drawn without textures.
-  bool drawTile(const Work& work, int tile, bool keepDepth, bool depthOnly) const;
+  // The jobs of every tile with something to draw, the heaviest first, from what the tiles
+  // took in the last pass.
+  void planJobs();
+  // Draws the job's rows of its tile's entries of `work`; true when its depth was left in
+  // the tile copy (with `keepDepth`). With `depthOnly`, only the depth is written out, drawn
+  // without textures.
+  bool drawTile(const Work& work, const Job& job, bool keepDepth, bool depthOnly) const;
 
   core::PixelBuffer color_;
   DepthBuffer depth_;
@@ -153,6 +169,8 @@ class TileBins {
   std::vector<std::uint8_t> owedTiles_, nextOwedTiles_;
   bool owing_ = false;
   FillRoutine depthFill_ = nullptr;  // the owed frame's target, flat and opaque
+  std::vector<Job> jobs_;
+  std::vector<float> tileCosts_;  // what each tile took in the last pass, in microseconds
 };
 
 }  // namespace raster

@@ -1,7 +1,7 @@
 // Drawing through tile bins gives the picture that drawing each primitive at once gives,
 // whatever the number of threads: triangles across tile borders and viewport edges, many
 // tiny ones, a huge one, lines and points, clears, a frame with nothing in it, a change of
-// target; and steady frames allocate nothing.
+// target; tiles cut into bands; and steady frames allocate nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -363,6 +363,71 @@ TEST(TileBins, DepthLeftForLaterNeedsNoTexture) {
   }
   core::setWorkerThreads(0);
   EXPECT_TRUE(samePictures(actual, expected));
+}
+
+// Blended trilinear faces over the tiles right of x = 100 and below y = 40: far more work
+// there than in the other tiles.
+void heavyTextured(Painter& p, const raster::Texture& texture) {
+  raster::State s;
+  s.cullBack = false;
+  s.texture = &texture;
+  s.filter = raster::Filter::LinearMipLinear;
+  s.blend = true;
+  p.raster().setState(s);
+  for (int k = 0; k < 40; ++k) {
+    const float z = 0.1f + 0.02f * float(k), w = 1.0f + 0.05f * float(k);
+    p.triangle(at(100, 40, z, 0xC0FFFFFF, w, 0, 0), at(260, 45.0f + float(k), z, 0xC0FFC0FF, w, 5, 0),
+               at(95.0f + float(k), 180, z, 0x80FFFFFF, w, 0, 5));
+  }
+}
+
+// The viewport reaches the target's right edge and ends across a band of the second row of
+// tiles.
+void heavyFrame(Painter& p, const raster::Texture& texture) {
+  p.raster().setViewport({0, 0, kW, kH});
+  p.clear({0, 0, kW, kH}, 0x203040);
+  p.raster().setViewport({13, 9, kW - 13, 110});
+  p.raster().setState(flatState(false));
+  p.triangle(at(-10, -10, 0.5f, 0xFF306090), at(300, 20, 0.5f, 0xFF306090), at(20, 200, 0.5f, 0xFF306090));
+  heavyTextured(p, texture);
+}
+
+// Tiles that take far longer than the others are cut into bands of rows, each drawn apart,
+// once a pass has timed them; a frame drawn over the depth the last one left for later
+// draws that depth again band by band.
+TEST(TileBins, TilesCutIntoBandsGiveThePictureOfDrawingAtOnce) {
+  std::vector<std::uint32_t> texels;
+  for (std::uint32_t i = 0; i < 64 * 64; ++i) texels.push_back(0xFF000000u | (i * 2654435761u >> 8));
+  const raster::Texture texture(texels.data(), 64, 64);
+  Canvas expected(kW, kH, core::PixelFormat::Xrgb8888, 16, kSentinel);
+  Canvas expectedOver(kW, kH, core::PixelFormat::Xrgb8888, 16, kSentinel);
+  {
+    Painter direct(expected, nullptr);
+    heavyFrame(direct, texture);
+    Painter over(expectedOver, nullptr);
+    heavyFrame(over, texture);
+    heavyTextured(over, texture);
+  }
+  raster::TileBins bins;
+  int mostJobs = 0;
+  for (int threads : {2, 3, 8}) {
+    SCOPED_TRACE(threads);
+    core::setWorkerThreads(threads);
+    Canvas actual(kW, kH, core::PixelFormat::Xrgb8888, 16, kSentinel);
+    Painter binned(actual, &bins);
+    for (int frame = 0; frame < 4; ++frame) {
+      heavyFrame(binned, texture);
+      bins.finish(raster::TileBins::Depth::Later);
+      mostJobs = std::max(mostJobs, bins.jobsDrawn());
+      EXPECT_EQ(actual.colorBytes, expected.colorBytes);
+    }
+    heavyTextured(binned, texture);
+    bins.finish(raster::TileBins::Depth::Later);
+    bins.writeBackDepth();
+    EXPECT_TRUE(samePictures(actual, expectedOver));
+  }
+  core::setWorkerThreads(0);
+  EXPECT_GT(mostJobs, 12) << "no tile was cut into bands";
 }
 
 // The same vertices under a state that sets them up differently: culled, then not; flat,
