@@ -45,15 +45,16 @@ class SceneRenderer {
         raster_(drawer),
         lists_(device.renderLists()) {
     lists_.clear();
-    lights_ = gatherLights(*viewport.camera()->root(), *viewport.camera(), device.GetRenderMode());
+    LightSet& lights = lists_.lights;
+    gatherLights(*viewport.camera()->root(), *viewport.camera(), device.GetRenderMode(), &lights);
     std::vector<float>& key = device.viewKey();
     key.clear();
     append(key, view_);
     append(key, {float(viewport.x()), float(viewport.y()), float(viewport.width()), float(viewport.height()),
                  viewport.field(), viewport.front(), viewport.back()});
-    append(key, lights_.ambient), append(key, lights_.cameraPosition), append(key, lights_.cameraForward);
-    append(key, {lights_.viewDependent ? 1.0f : 0.0f, device.ramp() ? 1.0f : 0.0f, float(device.GetShades())});
-    for (const LightSet::Directional& d : lights_.directional) append(key, d.toLight), append(key, d.color);
+    append(key, lights.ambient), append(key, lights.cameraPosition), append(key, lights.cameraForward);
+    append(key, {lights.viewDependent ? 1.0f : 0.0f, device.ramp() ? 1.0f : 0.0f, float(device.GetShades())});
+    for (const LightSet::Directional& d : lights.directional) append(key, d.toLight), append(key, d.color);
     device.litMeshes().beginPass(key);
   }
 
@@ -326,14 +327,15 @@ class SceneRenderer {
       for (int i = 0; i < count; ++i) centre = centre + scratch.worldPoints[ids[i]];
       for (int i = 1; i + 1 < count; ++i)
         normal = normal + cross(scratch.worldPoints[ids[i]] - p0, scratch.worldPoints[ids[i + 1]] - p0);
-      faceLit = lightVertex(lights_, look, centre * (1.0f / static_cast<float>(count)), normalized(normal));
+      const Vec3 mean = centre * (1.0f / static_cast<float>(count));
+      faceLit = lightVertex(lists_.lights, look, mean, normalized(normal));
     }
     for (int i = 0; i < count; ++i) {
       const std::uint32_t id = ids[i];
       Color c = faceLit;
       if (!flat) {
         if (scratch.litStamp[id] != scratch.stamp) {
-          scratch.lit[id] = lightVertex(lights_, look, scratch.worldPoints[id], scratch.worldNormals[id]);
+          scratch.lit[id] = lightVertex(lists_.lights, look, scratch.worldPoints[id], scratch.worldNormals[id]);
           scratch.litStamp[id] = scratch.stamp;
         }
         c = scratch.lit[id];
@@ -347,7 +349,6 @@ class SceneRenderer {
   Viewport& viewport_;
   Device& device_;
   Matrix4 view_;
-  LightSet lights_;
   Drawer& raster_;
   RenderLists& lists_;  // the device's, emptied for each Render
 };

@@ -129,18 +129,6 @@ bool Frame::isAncestorOf(const Frame* f) const {
   return false;
 }
 
-std::vector<Frame::PlacedLight> Frame::collectLights() {
-  std::vector<PlacedLight> out;
-  std::vector<Frame*> pending{this};
-  while (!pending.empty()) {
-    Frame* f = pending.back();
-    pending.pop_back();
-    for (const Ref<Light>& l : f->lights_) out.push_back({l.get(), f});
-    for (auto it = f->children_.rbegin(); it != f->children_.rend(); ++it) pending.push_back(it->get());
-  }
-  return out;
-}
-
 // ---- Hierarchy ----------------------------------------------------------------------------
 
 HRESULT Frame::AddChild(IDirect3DRMFrame3* child) {

@@ -20,9 +20,11 @@ float specularOf(const LightSet& lights, const LightSet::Directional& d, Vec3 po
 
 }  // namespace
 
-LightSet gatherLights(Frame& scene, Frame& camera, DWORD renderMode) {
-  LightSet set;
-  for (const Frame::PlacedLight& placed : scene.collectLights()) {
+void gatherLights(Frame& scene, Frame& camera, DWORD renderMode, LightSet* into) {
+  LightSet& set = *into;
+  set.ambient = {};
+  set.directional.clear();
+  scene.forEachLight([&](const Frame::PlacedLight& placed) {
     Vec3 color = placed.light->color();
     switch (placed.light->type()) {
       case D3DRMLIGHT_AMBIENT:
@@ -36,12 +38,11 @@ LightSet gatherLights(Frame& scene, Frame& camera, DWORD renderMode) {
       default:
         break;  // other kinds are refused when they are created
     }
-  }
+  });
   Matrix4 cameraWorld = camera.world();
   set.cameraPosition = cameraWorld.row(3);
   set.cameraForward = normalized(cameraWorld.row(2));
   set.viewDependent = (renderMode & D3DRMRENDERMODE_VIEWDEPENDENTSPECULAR) != 0;
-  return set;
 }
 
 Color faceColor(D3DCOLOR c) {

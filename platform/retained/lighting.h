@@ -1,6 +1,7 @@
 // Per-vertex lighting of the RGB and ramp devices.
 //
-//   LightSet lights = gatherLights(*scene, *camera, renderMode);
+//   LightSet lights;
+//   gatherLights(*scene, *camera, renderMode, &lights);     // keeps the set's storage
 //   Color c = lightVertex(lights, look, worldPoint, worldNormal);   // 0..1, clamped
 //
 // RGB:  E + A·Σambient + Σdirectional (Cf·Ld·max(0, n·l) + Sc·Ld·highlight),
@@ -29,8 +30,8 @@ struct LightSet {
   bool viewDependent = false;   // v from each vertex to the camera, else -cameraForward
 };
 
-// Every light of the camera's scene, placed by its frame's world matrix.
-LightSet gatherLights(Frame& scene, Frame& camera, DWORD renderMode);
+// Every light of the camera's scene, placed by its frame's world matrix, into `into`.
+void gatherLights(Frame& scene, Frame& camera, DWORD renderMode, LightSet* into);
 
 struct Color {
   float r = 0, g = 0, b = 0, a = 1;

@@ -9,7 +9,7 @@
 //     for (const Ref<IUnknown>& v : f->visuals())
 //       if (Mesh* mesh = asMesh(v)) ... mesh->vertices(), mesh->groups()
 //       else if (MeshBuilder* b = asMeshBuilder(v)) ... b->faces()
-//   lights: scene->collectLights() gives every light of the hierarchy with its frame.
+//   lights: scene->forEachLight(each) gives every light of the hierarchy with its frame.
 //   viewport->project(cameraPoint) gives the homogeneous window coordinates X, Y, Z, W.
 //
 // Conventions: positions and normals are model coordinates; faces list their corners
@@ -300,8 +300,13 @@ class Frame final : public IDirect3DRMFrame3, public IDirect3DRMFrame, public co
     Light* light;
     Frame* frame;
   };
-  // Every light attached anywhere in this frame's subtree, parents first.
-  std::vector<PlacedLight> collectLights();
+  // Calls `each(placed)` for every light attached anywhere in this frame's subtree, parents
+  // first.
+  template <class Each>
+  void forEachLight(Each&& each) {
+    for (const Ref<Light>& l : lights_) each(PlacedLight{l.get(), this});
+    for (const Ref<Frame>& child : children_) child->forEachLight(each);
+  }
 
   // The frame behind an interface pointer of ours, or null.
   static Frame* from(IDirect3DRMFrame3* frame);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/raster/raster.h"
+#include "platform/retained/lighting.h"
 #include "platform/retained/lit_meshes.h"
 #include "platform/retained/math.h"
 
@@ -34,6 +35,7 @@ struct RenderLists {
     bool facesNew;
   };
 
+  LightSet lights;
   std::vector<Draw> draws;
   std::vector<const Draw*> toLight;
   std::vector<raster::Vertex> face, pool;
@@ -43,7 +45,7 @@ struct RenderLists {
   std::vector<float> meshKey;
   std::vector<std::uint32_t> identity;  // 0, 1, 2, ...: it only grows
 
-  // Empties all but the identity, keeping the storage.
+  // Empties all but the identity, keeping the storage; the lights are gathered anew.
   void clear() {
     draws.clear(), toLight.clear(), face.clear(), pool.clear(), states.clear(), deferred.clear(), order.clear();
     meshKey.clear();

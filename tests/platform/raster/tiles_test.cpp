@@ -14,7 +14,7 @@
 #include "platform/raster/setup_batch.h"
 #include "platform/raster/setup_memo.h"
 #include "platform/raster/tiles.h"
-#include "tests/platform/raster/allocation_count.h"
+#include "tests/support/allocation_count.h"
 #include "tests/platform/raster/canvas.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "platform/core/workers.h"
 #include "tests/platform/raster/canvas.h"
 #include "tests/platform/retained/demo_scene_fixture.h"
+#include "tests/support/allocation_count.h"
 
 namespace {
 
@@ -163,6 +164,35 @@ TEST_F(DeviceScenes, DeviceReportsItsModelAndDefaults) {
   EXPECT_EQ(fresh->GetShades(), 32u);
   EXPECT_EQ(fresh->GetDither(), TRUE);
   EXPECT_EQ(fresh->GetRenderMode(), 0u);
+}
+
+// A camera that moves every frame, aside and back, has every mesh lit and set up anew;
+// once both places have been drawn into both of the bins' frames, Clear, Render and Update
+// find all the storage they need, in every scene. On one thread, where the caller lights
+// and sets up everything itself: on more, which thread takes which mesh may change.
+TEST_F(DeviceScenes, MovingCameraFramesAllocateNothing) {
+  core::setWorkerThreads(1);
+  for (int sceneId : {0, 1, 2, 3}) {
+    SCOPED_TRACE(sceneId);
+    setUpDemo(32, IID_IDirect3DRGBDevice, 300, 220);
+    SceneId = sceneId;
+    ASSERT_EQ(BuildScene(), 1);
+    D3DVECTOR at{};
+    ASSERT_EQ(camera->GetPosition(scene.get(), &at), D3DRM_OK);
+    for (int frame = 0; frame < 8; ++frame) {
+      ASSERT_EQ(camera->SetPosition(scene.get(), at.x + (frame % 2 ? 0.5f : 0.0f), at.y, at.z), D3DRM_OK);
+      allocation_count::start();
+      viewport->Clear(D3DRMCLEAR_ALL);
+      viewport->Render(scene.get());
+      device->Update();
+      const int allocations = allocation_count::stop();
+      if (frame >= 4) {
+        EXPECT_EQ(allocations, 0) << "frame " << frame;
+      }
+    }
+    releaseDemo();
+  }
+  core::setWorkerThreads(0);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "tests/platform/raster/allocation_count.h"
+#include "tests/support/allocation_count.h"
 
 #include <cstdlib>
 #include <new>
