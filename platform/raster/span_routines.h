@@ -211,26 +211,58 @@ struct Cells<2, Rows> {
     storeRows<Rows>(hn::DemoteTo(D16(), hn::BitCast(DI(), v)), D16(), rows.data());
   }
 };
-// Three bytes have no vector load: four cells at a time, 12 bytes, are staged in a 16-byte
-// block of their own and spread to (gathered from) its four lanes by one byte shuffle.
+// Three bytes have no vector load: four cells at a time, 12 bytes, are loaded into (stored
+// from) a 16-byte block in two pieces and spread to (gathered from) its four lanes by one
+// byte shuffle.
+#if HWY_TARGET != HWY_SCALAR  // no bytes to repartition one lane into
+template <int Count, class D>
+HWY_INLINE hn::Vec<D> loadGroups(D d, std::uint8_t* const* groups) {
+  if constexpr (Count > 1) {
+    const hn::Half<D> dh;
+    return hn::Combine(d, loadGroups<Count / 2>(dh, groups + Count / 2), loadGroups<Count / 2>(dh, groups));
+  } else {
+    const hn::Half<D> d8;
+    const hn::Half<decltype(d8)> d4;
+    return hn::Combine(d, hn::ZeroExtendVector(d8, hn::LoadU(d4, groups[0] + 8)), hn::LoadU(d8, groups[0]));
+  }
+}
+template <int Count, class D>
+HWY_INLINE void storeGroups(hn::Vec<D> v, D, std::uint8_t* const* groups) {
+  if constexpr (Count > 1) {
+    const hn::Half<D> dh;
+    storeGroups<Count / 2>(hn::LowerHalf(dh, v), dh, groups);
+    storeGroups<Count / 2>(hn::UpperHalf(dh, v), dh, groups + Count / 2);
+  } else {
+    const hn::Half<D> d8;
+    const hn::Half<decltype(d8)> d4;
+    hn::StoreU(hn::LowerHalf(d8, v), d8, groups[0]);
+    hn::StoreU(hn::LowerHalf(d4, hn::UpperHalf(d8, v)), d4, groups[0] + 8);
+  }
+}
+#endif
+
 template <int Rows>
 struct Cells<3, Rows> {
   static constexpr int kLanes = static_cast<int>(hn::MaxLanes(DU()));
-  static constexpr bool kStaged = !HWY_HAVE_SCALABLE && kLanes / Rows % 4 == 0;
-  // Block `g`'s 12 bytes in the block rows.
-  static std::uint8_t* groupCells(const BlockRows<Rows>& rows, int g) {
+  static constexpr int kGroups = kLanes / 4;
+  static constexpr bool kGrouped = !HWY_HAVE_SCALABLE && kLanes / Rows % 4 == 0;
+#if HWY_TARGET != HWY_SCALAR
+  // Where each group of four cells starts in the block rows.
+  static std::array<std::uint8_t*, kGroups> groupsOf(const BlockRows<Rows>& rows) {
     constexpr int kGroupsPerRow = kLanes / Rows / 4;
-    return rows[g / kGroupsPerRow] + 12 * (g % kGroupsPerRow);
+    std::array<std::uint8_t*, kGroups> groups;
+    for (int g = 0; g < kGroups; ++g) groups[g] = rows[g / kGroupsPerRow] + 12 * (g % kGroupsPerRow);
+    return groups;
   }
+#endif
   static VU load(const BlockRows<Rows>& rows) {
-#if HWY_TARGET != HWY_SCALAR  // no bytes to repartition one lane into
-    if constexpr (kStaged) {
-      alignas(64) std::uint8_t staged[kLanes * 4] = {};
-      for (int g = 0; g < kLanes / 4; ++g) std::memcpy(staged + 16 * g, groupCells(rows, g), 12);
+#if HWY_TARGET != HWY_SCALAR
+    if constexpr (kGrouped) {
       alignas(16) static constexpr std::uint8_t kSpread[16] = {0, 1, 2, 0x80, 3, 4,  5,  0x80,
                                                                6, 7, 8, 0x80, 9, 10, 11, 0x80};
       const hn::Repartition<std::uint8_t, DU> d8;
-      return hn::BitCast(DU(), hn::TableLookupBytesOr0(hn::Load(d8, staged), hn::LoadDup128(d8, kSpread)));
+      const auto cells = loadGroups<kGroups>(d8, groupsOf(rows).data());
+      return hn::BitCast(DU(), hn::TableLookupBytesOr0(cells, hn::LoadDup128(d8, kSpread)));
     }
 #endif
     alignas(64) std::uint32_t cells[kLanes];
@@ -240,13 +272,12 @@ struct Cells<3, Rows> {
   }
   static void store(VU v, const BlockRows<Rows>& rows) {
 #if HWY_TARGET != HWY_SCALAR
-    if constexpr (kStaged) {
-      alignas(64) std::uint8_t staged[kLanes * 4];
+    if constexpr (kGrouped) {
       alignas(16) static constexpr std::uint8_t kGather[16] = {0,  1,  2,  4,  5,    6,    8,    9,
                                                                10, 12, 13, 14, 0x80, 0x80, 0x80, 0x80};
       const hn::Repartition<std::uint8_t, DU> d8;
-      hn::Store(hn::TableLookupBytesOr0(hn::BitCast(d8, v), hn::LoadDup128(d8, kGather)), d8, staged);
-      for (int g = 0; g < kLanes / 4; ++g) std::memcpy(groupCells(rows, g), staged + 16 * g, 12);
+      storeGroups<kGroups>(hn::TableLookupBytesOr0(hn::BitCast(d8, v), hn::LoadDup128(d8, kGather)), d8,
+                           groupsOf(rows).data());
       return;
     }
 #endif
