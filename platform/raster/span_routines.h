@@ -161,7 +161,8 @@ struct Color {
 // place in its row is a mask away. On 8 lanes or more, compact blocks leave far fewer
 // lanes idle on small and narrow triangles than one row does: textured pixels, which cost
 // the most, go 4x4 on AVX-512; the others, whose cost is mostly their loads and stores,
-// 8x2, which loads and stores half as many pieces. 4x2 on AVX2.
+// 8x2, which loads and stores half as many pieces. 4x2 on AVX2. (AVX-512 flat and Gouraud
+// fills of triangles wider than slivers go 16x1 all the same: see fillTriangleWith().)
 constexpr int blockRows(bool textured) {
   return (HWY_HAVE_SCALABLE || kMaxLanes < 8) ? 1 : textured ? kMaxLanes / 4 : 2;
 }
@@ -697,13 +698,13 @@ struct BlockDepth {
   }
 };
 
-template <core::PixelFormat F, DepthKind D, ColorMode Mode, bool Blend>
-void fillTriangleWith(const FillContext& ctx, const TriangleSetup& s) {
+template <core::PixelFormat F, DepthKind D, ColorMode Mode, bool Blend, int Rows>
+void fillTriangleInBlocks(const FillContext& ctx, const TriangleSetup& s) {
+  constexpr int kRows = Rows;
   constexpr int kColorBytes = core::bytesPerPixel(F);
   constexpr int kDepthBytes = Depth<D>::kBytes;
   using Px = VectorPixels<F>;
   constexpr bool kTextured = isTextured(Mode);
-  constexpr int kRows = blockRows(kTextured);
   using ColorCells = Cells<kColorBytes, kRows>;
   using DepthCells = Cells<kDepthBytes, kRows>;
   constexpr bool kPerspective = Mode != ColorMode::Flat;
@@ -844,6 +845,24 @@ void fillTriangleWith(const FillContext& ctx, const TriangleSetup& s) {
       }
     }
   }
+}
+
+// Twice the triangle's area over its rows: its mean width in pixels times two.
+inline std::int64_t meanWidth2(const TriangleSetup& s) {
+  const std::int64_t area2 = (s.edges[0].a * s.edges[1].cStep - s.edges[1].a * s.edges[0].cStep) / kSubpixelOne;
+  return area2 / (kSubpixelOne * kSubpixelOne * std::max(1, s.yEnd - s.yBegin));
+}
+
+// Flat and Gouraud fills on AVX-512 go 16x1 unless the triangle is under 4 pixels wide on
+// the mean: against 8x2, one load and store a block fills large and ~100-pixel triangles
+// 5-10% faster, and 3-pixel slivers as much slower.
+template <core::PixelFormat F, DepthKind D, ColorMode Mode, bool Blend>
+void fillTriangleWith(const FillContext& ctx, const TriangleSetup& s) {
+  constexpr int kRows = blockRows(isTextured(Mode));
+  if constexpr (!isTextured(Mode) && kRows == 2 && kMaxLanes == 16) {
+    if (meanWidth2(s) >= 8) return fillTriangleInBlocks<F, D, Mode, Blend, 1>(ctx, s);
+  }
+  fillTriangleInBlocks<F, D, Mode, Blend, kRows>(ctx, s);
 }
 
 // One target and depth format's routines, by partIndex().
