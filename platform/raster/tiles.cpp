@@ -102,6 +102,7 @@ void TileBins::setTarget(const core::PixelBuffer& color, const DepthBuffer* dept
   // The costs kept are of other tiles.
   if (across != tilesAcross_ || down != tilesDown_) {
     tileCosts_.assign(tiles, 0.0f);
+    tileTimes_.assign(tiles, 0.0f);
     jobs_.reserve(tiles * (kTileSize / kBandRows));
   }
   tilesAcross_ = across, tilesDown_ = down;
@@ -431,6 +432,11 @@ void TileBins::finish(Depth depth) {
       core::Handout::InOrder);
   std::fill(tileCosts_.begin(), tileCosts_.end(), 0.0f);
   for (const Job& j : jobs_) tileCosts_[static_cast<std::size_t>(j.tile)] += j.cost;
+  for (std::size_t t = 0; t < tiles; ++t) {
+    const float time = tileCosts_[t];
+    tileCosts_[t] = std::min(time, tileTimes_[t]);
+    tileTimes_[t] = time;
+  }
   owing_ = std::find(nextOwedTiles_.begin(), nextOwedTiles_.end(), 1) != nextOwedTiles_.end();
   if (owing_) {
     std::swap(work_, owed_);

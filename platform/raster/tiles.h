@@ -11,8 +11,8 @@
 //
 // Each tile draws its primitives in submission order and owns its pixels, so the picture is
 // the same whichever tiles are drawn first or together; so does each band of rows a tile is
-// cut into. The tiles that took longest last time are drawn first, and one that would hold
-// up the others is cut into bands. The bins keep their storage from frame to frame.
+// cut into. The tiles that took longest in the last passes are drawn first, and one that
+// would hold up the others is cut into bands. The bins keep their storage from frame to frame.
 #pragma once
 
 #include <cstdint>
@@ -152,8 +152,7 @@ class TileBins {
   void endRuns(std::uint32_t span);
   // Whether the tile's entries start with clears of all of it, of colour and of depth.
   void leadingClears(const Work& work, int tile, bool* color, bool* depth) const;
-  // The jobs of every tile with something to draw, the heaviest first, from what the tiles
-  // took in the last pass.
+  // The jobs of every tile with something to draw, the heaviest first, from the tiles' costs.
   void planJobs();
   // Draws the job's rows of its tile's entries of `work`; true when its depth was left in
   // the tile copy (with `keepDepth`). With `depthOnly`, only the depth is written out, drawn
@@ -170,7 +169,10 @@ class TileBins {
   bool owing_ = false;
   FillRoutine depthFill_ = nullptr;  // the owed frame's target, flat and opaque
   std::vector<Job> jobs_;
-  std::vector<float> tileCosts_;  // what each tile took in the last pass, in microseconds
+  // Per tile, in microseconds, what it took in the last pass, and what the next is planned
+  // with: the lesser of the last two times, so that a pass in which a thread lost its core
+  // for a while does not make the tiles it drew look heavy.
+  std::vector<float> tileTimes_, tileCosts_;
 };
 
 }  // namespace raster

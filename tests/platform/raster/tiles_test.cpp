@@ -393,7 +393,7 @@ void heavyFrame(Painter& p, const raster::Texture& texture) {
 }
 
 // Tiles that take far longer than the others are cut into bands of rows, each drawn apart,
-// once a pass has timed them; a frame drawn over the depth the last one left for later
+// once two passes have timed them; a frame drawn over the depth the last one left for later
 // draws that depth again band by band.
 TEST(TileBins, TilesCutIntoBandsGiveThePictureOfDrawingAtOnce) {
   std::vector<std::uint32_t> texels;
