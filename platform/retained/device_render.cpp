@@ -2,7 +2,7 @@
 // rasterizer, which keeps everything in the device's tile bins until the device finishes
 // the frame (or, for the hardware device, to the graphics card). The walk only notes the
 // meshes; those not kept from the last Render are then transformed and lit on all
-// workers, each into its own corners, and drawn in walk order. Opaque faces go first as
+// workers, in runs of faces each into its own corners, and drawn in walk order. Opaque faces go first as
 // they are met; translucent ones are kept aside and go after, depth-tested but not
 // depth-written (in scene order, or back to front with sorted transparency).
 #include <algorithm>
@@ -107,12 +107,13 @@ class SceneRenderer {
   using Draw = RenderLists::Draw;
   using Deferred = RenderLists::Deferred;
 
-  // What transforming and lighting one mesh needs for itself; each thread keeps its own.
+  // What transforming and lighting a run of faces needs for itself; each thread keeps its
+  // own. A vertex is transformed, and lit for Gouraud, when the run first meets it.
   struct Scratch {
     std::vector<Vec3> worldPoints, worldNormals;
     std::vector<raster::Vertex> clip;
     std::vector<Color> lit;
-    std::vector<std::uint64_t> litStamp;  // a thread's stamps never repeat
+    std::vector<std::uint64_t> placedStamp, litStamp;  // a thread's stamps never repeat
     std::uint64_t stamp = 0;
   };
   static Scratch& threadScratch() {
@@ -168,20 +169,35 @@ class SceneRenderer {
     lists_.draws.push_back({&mesh, nullptr, world, &lit, same});
   }
 
-  // Every mesh noted and not kept, transformed and lit into its corners, on all workers.
+  // Every mesh noted and not kept, transformed and lit into its corners on all workers, in
+  // runs of faces of up to about kRunCorners corners: a big mesh is not left to one thread.
   void lightMeshes() {
-    lists_.toLight.clear();
-    for (const Draw& d : lists_.draws)
-      if (d.mesh && !d.same) lists_.toLight.push_back(&d);
-    core::parallelFor(static_cast<int>(lists_.toLight.size()), [this](int i) {
-      const Draw& d = *lists_.toLight[static_cast<std::size_t>(i)];
-      Scratch& scratch = threadScratch();
+    constexpr std::size_t kRunCorners = 256;
+    lists_.lightRuns.clear();
+    for (const Draw& d : lists_.draws) {
+      if (!d.mesh || d.same) continue;
       std::size_t corners = 0;
       for (const MeshGroup& group : d.mesh->groups()) corners += group.corners.size();
       d.lit->corners.resize(corners);
-      transform(scratch, d.mesh->vertices(), d.world);
       raster::Vertex* out = d.lit->corners.data();
-      for (const MeshGroup& group : d.mesh->groups()) out = lightGroup(scratch, group, out);
+      for (const MeshGroup& group : d.mesh->groups()) {
+        const auto faces = static_cast<std::uint32_t>(group.faceFirst.size());
+        for (std::uint32_t first = 0; first < faces;) {
+          raster::Vertex* const start = out;
+          std::uint32_t end = first;
+          std::size_t taken = 0;
+          while (end < faces && (taken == 0 || taken + group.faceCount[end] <= kRunCorners))
+            taken += group.faceCount[end++];
+          lists_.lightRuns.push_back({&d, &group, first, end, start});
+          out += taken;
+          first = end;
+        }
+      }
+    }
+    core::parallelFor(static_cast<int>(lists_.lightRuns.size()), [this](int i) {
+      const RenderLists::LightRun& run = lists_.lightRuns[static_cast<std::size_t>(i)];
+      lightFaces(threadScratch(), run.draw->mesh->vertices(), run.draw->world, *run.group, run.firstFace,
+                 run.endFace, run.corners);
     });
   }
 
@@ -219,47 +235,46 @@ class SceneRenderer {
       }
       groups.push_back(std::move(g));
     }
-    Scratch& scratch = threadScratch();
-    transform(scratch, vertices, world);
     for (const MeshGroup& group : groups) {
       lists_.face.resize(group.corners.size());
-      lightGroup(scratch, group, lists_.face.data());
+      lightFaces(threadScratch(), vertices, world, group, 0, static_cast<std::uint32_t>(group.faceFirst.size()),
+                 lists_.face.data());
       drawGroup(group, lists_.face.data(), false, false);
-    }
-  }
-
-  void transform(Scratch& scratch, const std::vector<MeshVertex>& vertices, const Matrix4& world) const {
-    const std::size_t n = vertices.size();
-    scratch.worldPoints.resize(n);
-    scratch.worldNormals.resize(n);
-    scratch.clip.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      scratch.worldPoints[i] = transformPoint(vertices[i].position, world);
-      scratch.worldNormals[i] = normalized(transformDirection(vertices[i].normal, world));
-      Vec4 c = viewport_.project(transformPoint(scratch.worldPoints[i], view_));
-      scratch.clip[i] = {c.x, c.y, c.z, c.w, 1, 1, 1, 1, vertices[i].uv.u, vertices[i].uv.v};
     }
   }
 
   static bool flatShaded(const MeshGroup& group) { return (group.quality & D3DRMSHADE_MASK) == D3DRMSHADE_FLAT; }
 
-  // The group's faces lit from the transformed vertices in `scratch`, one after the other
-  // into `corners`; returns where the next group's corners start.
-  raster::Vertex* lightGroup(Scratch& scratch, const MeshGroup& group, raster::Vertex* corners) const {
+  // The group's faces [first, end) of a mesh with `vertices` at `world`, transformed and
+  // lit one after the other into `corners`.
+  void lightFaces(Scratch& scratch, const std::vector<MeshVertex>& vertices, const Matrix4& world,
+                  const MeshGroup& group, std::uint32_t first, std::uint32_t end, raster::Vertex* corners) const {
     const bool flat = flatShaded(group);
     const SurfaceLook look = lookOf(group);
-    // Gouraud colours once per vertex of the group.
-    if (!flat) {
-      ++scratch.stamp;
-      const std::size_t n = scratch.worldPoints.size();
-      if (scratch.litStamp.size() < n) scratch.litStamp.resize(n, 0), scratch.lit.resize(n);
+    ++scratch.stamp;
+    const std::size_t n = vertices.size();
+    if (scratch.placedStamp.size() < n) {
+      scratch.worldPoints.resize(n), scratch.worldNormals.resize(n), scratch.clip.resize(n);
+      scratch.placedStamp.resize(n, 0), scratch.litStamp.resize(n, 0), scratch.lit.resize(n);
     }
-    for (std::size_t k = 0; k < group.faceFirst.size(); ++k) {
+    for (std::uint32_t k = first; k < end; ++k) {
       const int count = static_cast<int>(group.faceCount[k]);
-      lightFace(scratch, group.corners.data() + group.faceFirst[k], count, flat, look, corners);
+      const std::uint32_t* ids = group.corners.data() + group.faceFirst[k];
+      for (int i = 0; i < count; ++i) place(scratch, vertices[ids[i]], world, ids[i]);
+      lightFace(scratch, ids, count, flat, look, corners);
       corners += count;
     }
-    return corners;
+  }
+
+  // Vertex `id` into world and clip space, unless this run has already.
+  void place(Scratch& scratch, const MeshVertex& vertex, const Matrix4& world, std::uint32_t id) const {
+    if (scratch.placedStamp[id] == scratch.stamp) return;
+    scratch.placedStamp[id] = scratch.stamp;
+    const Vec3 p = transformPoint(vertex.position, world);
+    scratch.worldPoints[id] = p;
+    scratch.worldNormals[id] = normalized(transformDirection(vertex.normal, world));
+    Vec4 c = viewport_.project(transformPoint(p, view_));
+    scratch.clip[id] = {c.x, c.y, c.z, c.w, 1, 1, 1, 1, vertex.uv.u, vertex.uv.v};
   }
 
   // Draws the group's faces from `corners`, one after the other; returns where the next

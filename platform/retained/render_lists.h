@@ -15,6 +15,7 @@ namespace retained {
 
 class Mesh;
 class MeshBuilder;
+struct MeshGroup;
 
 struct RenderLists {
   // A visual met in the walk: a mesh with its kept corners, or a builder.
@@ -24,6 +25,14 @@ struct RenderLists {
     Matrix4 world;
     LitMesh* lit;
     bool same;  // the mesh's corners are the last Render's
+  };
+  // A run of one group's faces to transform and light, a task of its own so that a big
+  // mesh spreads over the workers.
+  struct LightRun {
+    const Draw* draw;
+    const MeshGroup* group;
+    std::uint32_t firstFace, endFace;
+    raster::Vertex* corners;  // where the run's first face goes
   };
   // A translucent face, kept aside to go after the opaque ones.
   struct Deferred {
@@ -37,7 +46,7 @@ struct RenderLists {
 
   LightSet lights;
   std::vector<Draw> draws;
-  std::vector<const Draw*> toLight;
+  std::vector<LightRun> lightRuns;
   std::vector<raster::Vertex> face, pool;
   std::vector<raster::State> states;
   std::vector<Deferred> deferred;
@@ -47,7 +56,7 @@ struct RenderLists {
 
   // Empties all but the identity, keeping the storage; the lights are gathered anew.
   void clear() {
-    draws.clear(), toLight.clear(), face.clear(), pool.clear(), states.clear(), deferred.clear(), order.clear();
+    draws.clear(), lightRuns.clear(), face.clear(), pool.clear(), states.clear(), deferred.clear(), order.clear();
     meshKey.clear();
   }
 };
