@@ -2,11 +2,11 @@
 //
 // A pass cuts [0, count) into one run of neighbouring indices per thread, the same runs for
 // the same count every time, so a tile of the picture is cleared and drawn on one core frame
-// after frame; each thread then takes what is left of the others' runs. A pass handed out
-// in order has one run for all, taken from its front. Between passes the workers spin
-// before they sleep, as long as the pauses between recent passes were, when those were
-// short: at thousands of frames a second the next pass comes sooner than a sleeping thread
-// wakes up, while at sixty frames a second nobody spins for long.
+// after frame; each thread then takes what is left of the others' runs. Indices asked for in
+// order come before the runs, one at a time from a count all threads share. Between passes
+// the workers spin before they sleep, as long as the pauses between recent passes were,
+// when those were short: at thousands of frames a second the next pass comes sooner than a
+// sleeping thread wakes up, while at sixty frames a second nobody spins for long.
 //
 // The caller publishes a pass by a generation count, odd while it writes the pass down;
 // workers count themselves in before they read it, so the caller rewrites it only when none
@@ -89,7 +89,7 @@ class Pool {
 
   int threads() const { return threads_; }
 
-  void run(int count, void (*body)(void*, int), void* context, Handout handout) {
+  void run(int count, void (*body)(void*, int), void* context, int inOrder) {
     auto alone = [&] {
       for (int i = 0; i < count; ++i) body(context, i);
     };
@@ -102,12 +102,12 @@ class Pool {
     openPass([&] {
       body_ = body;
       context_ = context;
-      inOrder_ = handout == Handout::InOrder;
-      count_ = count;
+      inOrder_ = std::clamp(inOrder, 0, count);
       next_.store(0, std::memory_order_relaxed);
-      for (int slot = 0; slot < threads_ && !inOrder_; ++slot)
-        shares_[static_cast<std::size_t>(slot)].left.store(Share::pack(first(slot, count), first(slot + 1, count)),
-                                                           std::memory_order_relaxed);
+      const int inRuns = count - inOrder_;
+      for (int slot = 0; slot < threads_; ++slot)
+        shares_[static_cast<std::size_t>(slot)].left.store(
+            Share::pack(inOrder_ + first(slot, inRuns), inOrder_ + first(slot + 1, inRuns)), std::memory_order_relaxed);
       remaining_.store(count, std::memory_order_relaxed);
     });
     if (sleepers_.load() > 0) generation_.notify_all();
@@ -182,18 +182,16 @@ class Pool {
     }
   }
 
-  // The one run in order; else this thread's own run from its front, then the others' from
+  // The indices in order, then this thread's own run from its front, then the others' from
   // their backs, so that an owner a little late still finds most of its run.
   void takeIndices(int slot) {
     int done = 0;
-    if (inOrder_) {
-      for (int i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count_; ++done) body_(context_, i);
-    } else {
-      for (int i; (i = shares_[static_cast<std::size_t>(slot)].takeFront()) >= 0; ++done) body_(context_, i);
-      for (int k = 1; k < threads_; ++k) {
-        Share& s = shares_[static_cast<std::size_t>((slot + k) % threads_)];
-        for (int i; (i = s.takeBack()) >= 0; ++done) body_(context_, i);
-      }
+    if (inOrder_ > 0)
+      for (int i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < inOrder_; ++done) body_(context_, i);
+    for (int i; (i = shares_[static_cast<std::size_t>(slot)].takeFront()) >= 0; ++done) body_(context_, i);
+    for (int k = 1; k < threads_; ++k) {
+      Share& s = shares_[static_cast<std::size_t>((slot + k) % threads_)];
+      for (int i; (i = s.takeBack()) >= 0; ++done) body_(context_, i);
     }
     if (done) remaining_.fetch_sub(done, std::memory_order_release);
   }
@@ -231,8 +229,7 @@ class Pool {
   // The pass, written while the generation is odd.
   void (*body_)(void*, int) = nullptr;
   void* context_ = nullptr;
-  bool inOrder_ = false;
-  int count_ = 0;
+  int inOrder_ = 0;  // [0, inOrder_) in order, the rest in runs
   bool stopping_ = false;
   // The caller's: when its last pass ended, and the pauses before the last passes.
   Clock::time_point lastPassEnd_ = Clock::now();
@@ -242,7 +239,7 @@ class Pool {
   alignas(64) std::atomic<std::uint32_t> generation_{0};
   alignas(64) std::atomic<int> inside_{0};
   alignas(64) std::atomic<int> remaining_{0};
-  alignas(64) std::atomic<int> next_{0};  // the next index of a pass in order
+  alignas(64) std::atomic<int> next_{0};  // the next index in order
   alignas(64) std::atomic<int> sleepers_{0};
 };
 
@@ -264,8 +261,8 @@ void setWorkerThreads(int n) {
   p = std::make_unique<Pool>(threads);
 }
 
-void forEachIndex(int count, void (*body)(void*, int), void* context, Handout handout) {
-  pool()->run(count, body, context, handout);
+void forEachIndex(int count, void (*body)(void*, int), void* context, int inOrder) {
+  pool()->run(count, body, context, inOrder);
 }
 
 }  // namespace core

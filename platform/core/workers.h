@@ -9,10 +9,10 @@
 // frame's tiles) find each piece in the cache of the core that worked on it last. A thread
 // done with its own indices takes the others'.
 //
-//   core::parallelFor(count, body, core::Handout::InOrder);  // lowest i first, one at a time
-//                                                            // to whichever thread is free
+//   core::parallelFor(count, body, n);  // the first n indices first, lowest first, each to
+//                                       // whichever thread is free, then the rest in runs
 //
-// hands out a pass whose pieces cost unevenly, listed heaviest first: none starts late.
+// hands out a pass whose heavy pieces are listed first, heaviest first: none starts late.
 //
 // The pool has as many threads as the machine offers, the caller's included;
 // LUMIVEX_THREADS=n asks for n (1: no worker threads, everything on the caller). One caller
@@ -27,14 +27,12 @@ int workerThreads();
 // For tests and benchmarks: a pool of n threads from now on (n < 1: the machine's count).
 void setWorkerThreads(int n);
 
-enum class Handout { Runs, InOrder };
-
-void forEachIndex(int count, void (*body)(void* context, int index), void* context, Handout handout = Handout::Runs);
+void forEachIndex(int count, void (*body)(void* context, int index), void* context, int inOrder = 0);
 
 template <class Body>
-void parallelFor(int count, Body&& body, Handout handout = Handout::Runs) {
+void parallelFor(int count, Body&& body, int inOrder = 0) {
   using B = std::remove_reference_t<Body>;
-  forEachIndex(count, [](void* b, int i) { (*static_cast<B*>(b))(i); }, &body, handout);
+  forEachIndex(count, [](void* b, int i) { (*static_cast<B*>(b))(i); }, &body, inOrder);
 }
 
 }  // namespace core

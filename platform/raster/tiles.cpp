@@ -372,24 +372,23 @@ bool TileBins::drawTile(const Work& work, const Job& job, bool keepDepth, bool d
   return false;
 }
 
-void TileBins::planJobs() {
+int TileBins::planJobs() {
   const int tiles = tilesAcross_ * tilesDown_;
   auto hasWork = [&](int tile) {
     const auto t = static_cast<std::size_t>(tile);
     return !work_.bins[t].empty() || (owing_ && owedTiles_[t]);
   };
+  auto costOf = [&](int tile) { return tileCosts_[static_cast<std::size_t>(tile)]; };
   float total = 0;
   for (int tile = 0; tile < tiles; ++tile)
-    if (hasWork(tile)) total += tileCosts_[static_cast<std::size_t>(tile)];
+    if (hasWork(tile)) total += costOf(tile);
   // The pass takes at least as long as its longest job: a tile that took more than half of
   // a thread's share is cut into bands about that long.
   const int threads = core::workerThreads();
   const float share = total / static_cast<float>(threads), longest = share / 2;
-  jobs_.clear();
-  for (int tile = 0; tile < tiles; ++tile) {
-    if (!hasWork(tile)) continue;
+  auto addJobs = [&](int tile) {
     const Rect r = tileRect(tile);
-    const float cost = tileCosts_[static_cast<std::size_t>(tile)];
+    const float cost = costOf(tile);
     const int bandsAtMost = (r.height + kBandRows - 1) / kBandRows;
     const int bands =
         threads > 1 && cost > longest ? std::min(bandsAtMost, static_cast<int>(std::ceil(cost / longest))) : 1;
@@ -398,10 +397,17 @@ void TileBins::planJobs() {
       const int end = std::min(y + rows, r.y + r.height);
       jobs_.push_back({tile, y, end, cost * static_cast<float>(end - y) / static_cast<float>(r.height)});
     }
-  }
-  // Heavy jobs first, heaviest first; what is left is light enough for any order.
-  const auto light = std::partition(jobs_.begin(), jobs_.end(), [&](const Job& j) { return j.cost > share / 8; });
+  };
+  // Heavy tiles' jobs first, heaviest first; the light ones after them in tile order, so
+  // that a still picture gives each the same thread frame after frame.
+  auto heavy = [&](int tile) { return costOf(tile) > share / 8; };
+  jobs_.clear();
+  for (const bool heavyFirst : {true, false})
+    for (int tile = 0; tile < tiles; ++tile)
+      if (hasWork(tile) && heavy(tile) == heavyFirst) addJobs(tile);
+  const auto light = std::find_if(jobs_.begin(), jobs_.end(), [&](const Job& j) { return !heavy(j.tile); });
   std::sort(jobs_.begin(), light, [](const Job& a, const Job& b) { return a.cost > b.cost; });
+  return static_cast<int>(light - jobs_.begin());
 }
 
 void TileBins::finish(Depth depth) {
@@ -410,7 +416,7 @@ void TileBins::finish(Depth depth) {
   const bool keepDepth = depth == Depth::Later && depth_.bits;
   const auto tiles = static_cast<std::size_t>(tilesAcross_) * static_cast<std::size_t>(tilesDown_);
   nextOwedTiles_.assign(tiles, 0);
-  planJobs();
+  const int heavyJobs = planJobs();
   core::parallelFor(
       static_cast<int>(jobs_.size()),
       [&](int i) {
@@ -429,7 +435,7 @@ void TileBins::finish(Depth depth) {
         }
         job.cost = std::chrono::duration<float, std::micro>(Clock::now() - start).count();
       },
-      core::Handout::InOrder);
+      heavyJobs);
   std::fill(tileCosts_.begin(), tileCosts_.end(), 0.0f);
   for (const Job& j : jobs_) tileCosts_[static_cast<std::size_t>(j.tile)] += j.cost;
   for (std::size_t t = 0; t < tiles; ++t) {

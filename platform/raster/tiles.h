@@ -152,8 +152,9 @@ class TileBins {
   void endRuns(std::uint32_t span);
   // Whether the tile's entries start with clears of all of it, of colour and of depth.
   void leadingClears(const Work& work, int tile, bool* color, bool* depth) const;
-  // The jobs of every tile with something to draw, the heaviest first, from the tiles' costs.
-  void planJobs();
+  // The jobs of every tile with something to draw, from the tiles' costs: the heavy ones
+  // first, heaviest first; returns how many are heavy.
+  int planJobs();
   // Draws the job's rows of its tile's entries of `work`; true when its depth was left in
   // the tile copy (with `keepDepth`). With `depthOnly`, only the depth is written out, drawn
   // without textures.

@@ -1,7 +1,7 @@
 // The worker pool: every index of a pass exactly once and finished when the call returns,
-// for counts below, at and above the thread count, pass after pass, handed out in runs or
-// in order; a pass in order starts its indices lowest first; passes started from inside a
-// pass or from another thread at the same time run too.
+// for counts below, at and above the thread count, pass after pass, handed out in runs, in
+// order or both; indices in order start lowest first; passes started from inside a pass or
+// from another thread at the same time run too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,31 +25,33 @@ class WorkerPool : public ::testing::TestWithParam<int> {
 
 TEST_P(WorkerPool, EveryIndexOnceAndDoneOnReturn) {
   ASSERT_EQ(core::workerThreads(), GetParam());
-  for (const core::Handout handout : {core::Handout::Runs, core::Handout::InOrder}) {
-    for (int count : {0, 1, 2, 3, 14, 15, 16, 192, 1000}) {
-      SCOPED_TRACE(count);
+  for (int count : {0, 1, 2, 3, 14, 15, 16, 192, 1000}) {
+    // None, some and all of them in order.
+    for (int inOrder : {0, count / 3, count}) {
+      SCOPED_TRACE(testing::Message() << count << " indices, " << inOrder << " in order");
       std::vector<int> runs(static_cast<std::size_t>(count));  // plain ints: the pool orders them
       for (int pass = 0; pass < 200; ++pass)
-        core::parallelFor(count, [&](int i) { ++runs[static_cast<std::size_t>(i)]; }, handout);
+        core::parallelFor(count, [&](int i) { ++runs[static_cast<std::size_t>(i)]; }, inOrder);
       for (int i = 0; i < count; ++i) ASSERT_EQ(runs[static_cast<std::size_t>(i)], 200) << "index " << i;
     }
   }
 }
 
-// Each index takes a ticket as it starts. In order, every lower index was handed out before
-// it: one that takes its ticket later was still on its way to that on another thread, one
-// per thread at most. Handed out in runs, a thread's run starts ahead of lower indices.
-TEST_P(WorkerPool, PassInOrderStartsItsIndicesLowestFirst) {
-  constexpr int kCount = 1000;
+// Each index takes a ticket as it starts. Every index in order below it was handed out
+// before it: one that takes its ticket later was still on its way to that on another
+// thread, one per thread at most. (Handed out in runs, a thread's run starts ahead of
+// lower indices.)
+TEST_P(WorkerPool, IndicesInOrderStartLowestFirst) {
+  constexpr int kCount = 1000, kInOrder = 700;
   const int others = GetParam() - 1;
   for (int pass = 0; pass < 20; ++pass) {
     std::atomic<int> next{0};
     std::vector<int> tickets(kCount);
-    core::parallelFor(kCount, [&](int i) { tickets[static_cast<std::size_t>(i)] = next.fetch_add(1); },
-                      core::Handout::InOrder);
-    for (std::size_t i = 0; i < kCount; ++i) {
-      const auto later = std::count_if(tickets.begin(), tickets.begin() + static_cast<std::ptrdiff_t>(i),
-                                       [&](int ticket) { return ticket > tickets[i]; });
+    core::parallelFor(kCount, [&](int i) { tickets[static_cast<std::size_t>(i)] = next.fetch_add(1); }, kInOrder);
+    for (int i = 0; i < kCount; ++i) {
+      const int ticket = tickets[static_cast<std::size_t>(i)];
+      const auto later =
+          std::count_if(tickets.begin(), tickets.begin() + std::min(i, kInOrder), [&](int t) { return t > ticket; });
       ASSERT_LE(later, others) << "index " << i << ", pass " << pass;
     }
   }
@@ -66,7 +68,7 @@ bool waitFor(const std::function<bool()>& ready) {
 TEST_P(WorkerPool, ThreadStuckInOneIndexHasItsRunTakenByOthers) {
   if (GetParam() == 1) GTEST_SKIP() << "one thread does everything in order";
   constexpr int kCount = 64;
-  for (const core::Handout handout : {core::Handout::Runs, core::Handout::InOrder}) {
+  for (int inOrder : {0, kCount}) {
     for (int pass = 0; pass < 20; ++pass) {
       std::atomic<int> done{0};
       std::atomic<bool> othersFinished{false};
@@ -77,7 +79,7 @@ TEST_P(WorkerPool, ThreadStuckInOneIndexHasItsRunTakenByOthers) {
             if (i == 0) othersFinished = waitFor([&] { return done.load() == kCount - 1; });
             else done.fetch_add(1);
           },
-          handout);
+          inOrder);
       ASSERT_TRUE(othersFinished) << "pass " << pass;
     }
   }
