@@ -2,9 +2,10 @@
 // rasterizer, which keeps everything in the device's tile bins until the device finishes
 // the frame (or, for the hardware device, to the graphics card). The walk only notes the
 // meshes; those not kept from the last Render are then transformed and lit on all
-// workers, in runs of faces each into its own corners, and drawn in walk order. Opaque faces go first as
-// they are met; translucent ones are kept aside and go after, depth-tested but not
-// depth-written (in scene order, or back to front with sorted transparency).
+// workers, in runs of faces each into its own corners, and drawn in walk order. Opaque
+// faces go first as they are met; translucent ones are kept aside and go after,
+// depth-tested but not depth-written (in scene order, or back to front with sorted
+// transparency).
 #include <algorithm>
 #include <initializer_list>
 #include <iterator>
