@@ -59,9 +59,8 @@ inline std::uint32_t readPixel(const PixelBuffer& b, int x, int y) {
     case PixelFormat::Rgb565:
       return rgbOf565(p);
     case PixelFormat::Rgb888:
+    case PixelFormat::Xrgb8888:  // the top byte is not colour
       return rgbOf888(p);
-    case PixelFormat::Xrgb8888:
-      return (p[0] | (p[1] << 8) | (p[2] << 16));
   }
   return 0;
 }

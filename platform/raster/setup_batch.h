@@ -1,7 +1,7 @@
 // Triangles held back from set-up until a pass has met them all, then set up together on
 // all workers in runs, each run binned by the worker that set it up, in the order they
 // came, so the picture is that of setting each up as it came. The calling thread only
-// copies each triangle's corners.
+// copies each triangle's corners, or notes where they are when they stay put.
 //
 //   raster::SetupBatch batch;            // lives as long as the device: it keeps its storage
 //   raster::Rasterizer r(&bins, &memo, &batch);
