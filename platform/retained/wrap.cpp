@@ -1,9 +1,11 @@
 // Texture wraps: texture coordinates from a flat, cylindrical, spherical or chrome mapping
 // of each vertex, in the wrap's reference coordinates.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
 
+#include "platform/core/workers.h"
 #include "platform/retained/objects.h"
 
 namespace retained {
@@ -66,8 +68,19 @@ HRESULT Wrap::applyTo(IUnknown* object, const Matrix4& toReference) {
   if (Mesh* mesh = asMesh(object)) {
     if (mesh->stamp() == writtenStamp_ && std::memcmp(&toReference, &writtenPlacement_, sizeof toReference) == 0)
       return D3DRM_OK;
-    for (MeshVertex& v : mesh->editVertices())
-      v.uv = map(transformPoint(v.position, toReference), normalized(transformDirection(v.normal, toReference)));
+    // A wrap relative to a moving frame (chrome, to the camera) maps every frame: on all
+    // cores, in runs of vertices.
+    constexpr std::size_t kRunVertices = 32;
+    std::vector<MeshVertex>& vertices = mesh->editVertices();
+    const auto runs = static_cast<int>((vertices.size() + kRunVertices - 1) / kRunVertices);
+    core::parallelFor(runs, [&](int r) {
+      const std::size_t first = static_cast<std::size_t>(r) * kRunVertices;
+      const std::size_t end = std::min(first + kRunVertices, vertices.size());
+      for (std::size_t i = first; i < end; ++i) {
+        MeshVertex& v = vertices[i];
+        v.uv = map(transformPoint(v.position, toReference), normalized(transformDirection(v.normal, toReference)));
+      }
+    });
     writtenStamp_ = mesh->stamp();
     writtenPlacement_ = toReference;
     return D3DRM_OK;
