@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/pixels.h"
@@ -197,6 +198,32 @@ class Rasterizer {
   // Sets up and bins the triangles waiting in the batch: before the bins take anything
   // (a clear) from elsewhere while this rasterizer lives.
   void binWaiting();
+
+  // The current state, kept for faces filled later in runs (drawFaceRuns); `fills` is false
+  // unless the fill is solid and there is a target and bins.
+  struct RunState {
+    std::uint32_t binned;
+    SetupKey key;
+    bool fills;
+  };
+  RunState runState();
+  // Faces filled on all workers in runs: run r's corners are written by write(r) on the
+  // thread that then sets them up and bins them, each face a fan of `faceCounts[i]` corners
+  // one after the other from `corners`, in `state`. The runs go to the bins in their order,
+  // after everything drawn before, as if each face were drawn as a new polygon (without
+  // memo or batch). A run whose state does not fill is only written.
+  struct FaceRun {
+    const RunState* state;
+    const Vertex* corners;
+    const std::uint32_t* faceCounts;
+    std::uint32_t faces;
+  };
+  template <class Write>
+  void drawFaceRuns(const FaceRun* runs, int count, Write&& write) {
+    using W = std::remove_reference_t<Write>;
+    drawFaceRuns(runs, count, [](void* w, int r) { (*static_cast<W*>(w))(r); }, &write);
+  }
+  void drawFaceRuns(const FaceRun* runs, int count, void (*write)(void* context, int run), void* context);
 
   // One face, drawn by the fill mode: its vertices, its own edges, or a fan (v0, vi, vi+1).
   void drawPolygon(const Vertex* vertices, const std::uint32_t* indices, int count);

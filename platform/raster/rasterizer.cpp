@@ -242,6 +242,42 @@ void Rasterizer::fillTriangle(const Vertex& v0, const Vertex& v1, const Vertex& 
   }
 }
 
+Rasterizer::RunState Rasterizer::runState() {
+  const bool fills = bins_ && context_.color.pixels && state_.fill == Fill::Solid;
+  return {fills ? binnedState() : 0, setupKey_, fills};
+}
+
+void Rasterizer::drawFaceRuns(const FaceRun* runs, int count, void (*write)(void*, int), void* context) {
+  binWaiting();
+  // Each triangle of a face drawn as new takes its place in the memo, skipped.
+  if (memo_) {
+    for (int r = 0; r < count; ++r) {
+      if (!runs[r].state->fills) continue;
+      for (std::uint32_t f = 0; f < runs[r].faces; ++f)
+        for (std::uint32_t t = 2; t < runs[r].faceCounts[f]; ++t) memo_->skip();
+    }
+  }
+  if (!bins_) {
+    for (int r = 0; r < count; ++r) write(context, r);
+    return;
+  }
+  bins_->addTriangleRuns(count, [&](int r, auto&& add) {
+    write(context, r);
+    const FaceRun& run = runs[r];
+    if (!run.state->fills) return;
+    const Vertex* face = run.corners;
+    for (std::uint32_t f = 0; f < run.faces; ++f) {
+      const auto corners = static_cast<int>(run.faceCounts[f]);
+      for (int i = 1; i + 1 < corners; ++i) {
+        PlacedTriangle pieces[kMaxPieces];
+        const int n = setUpTriangle(run.state->key, face[0], face[i], face[i + 1], pieces);
+        for (int k = 0; k < n; ++k) add(run.state->binned, pieces[k].setup, pieces[k].xBegin, pieces[k].xEnd);
+      }
+      face += corners;
+    }
+  });
+}
+
 void Rasterizer::setVerticesStay(bool stay) {
   if (!stay) binWaiting();
   verticesStay_ = stay;

@@ -2,7 +2,9 @@
 // rasterizer, which keeps everything in the device's tile bins until the device finishes
 // the frame (or, for the hardware device, to the graphics card). The walk only notes the
 // meshes; those not kept from the last Render are then transformed and lit on all
-// workers, in runs of faces each into its own corners, and drawn in walk order. Opaque
+// workers, in runs of faces each into its own corners, and drawn in walk order: the
+// software rasterizer sets up and bins a run's filled opaque faces on the thread that lit
+// them, so a turning camera's frame crosses the workers once before the tile pass. Opaque
 // faces go first as they are met; translucent ones are kept aside and go after,
 // depth-tested but not depth-written (in scene order, or back to front with sorted
 // transparency).
@@ -73,15 +75,26 @@ class SceneRenderer {
   }
 
   void finish() {
-    lightMeshes();
-    for (const Draw& d : lists_.draws) {
+    const std::vector<Draw>& draws = lists_.draws;
+    for (std::size_t i = 0; i < draws.size();) {
+      const Draw& d = draws[i];
       markVerticesStay(!d.builder);
       if (d.builder) {
         drawBuilder(*d.builder, d.world);
-        continue;
+        ++i;
+      } else if (d.same) {
+        raster::Vertex* corners = d.lit->corners.data();
+        for (const MeshGroup& group : d.mesh->groups()) corners = drawGroup(group, corners, false, true);
+        ++i;
+      } else {
+        // The meshes lit anew that follow, all filled in runs or none.
+        const bool inRuns = fillsInRuns(*d.mesh);
+        std::size_t end = i + 1;
+        while (end < draws.size() && draws[end].mesh && !draws[end].same && fillsInRuns(*draws[end].mesh) == inRuns)
+          ++end;
+        lightAndDraw(i, end, inRuns);
+        i = end;
       }
-      raster::Vertex* corners = d.lit->corners.data();
-      for (const MeshGroup& group : d.mesh->groups()) corners = drawGroup(group, corners, !d.same, true);
     }
     lists_.order.resize(lists_.deferred.size());
     std::iota(lists_.order.begin(), lists_.order.end(), std::size_t{0});
@@ -107,6 +120,8 @@ class SceneRenderer {
  private:
   using Draw = RenderLists::Draw;
   using Deferred = RenderLists::Deferred;
+  // The software rasterizer sets up and bins faces in the runs that light them.
+  static constexpr bool kFillsInRuns = requires(Drawer& drawer) { drawer.runState(); };
 
   // What transforming and lighting a run of faces needs for itself; each thread keeps its
   // own. A vertex is transformed, and lit for Gouraud, when the run first meets it.
@@ -170,36 +185,82 @@ class SceneRenderer {
     lists_.draws.push_back({&mesh, nullptr, world, &lit, same});
   }
 
-  // Every mesh noted and not kept, transformed and lit into its corners on all workers, in
-  // runs of faces of up to about kRunCorners corners: a big mesh is not left to one thread.
-  void lightMeshes() {
+  // Whether the rasterizer fills the mesh's opaque faces in the runs that light them: all
+  // those faces are filled polygons.
+  bool fillsInRuns(const Mesh& mesh) const {
+    if (!kFillsInRuns) return false;
+    for (const MeshGroup& group : mesh.groups())
+      if (!translucent(lookOf(group)) && (group.quality & D3DRMFILL_MASK) != D3DRMFILL_SOLID) return false;
+    return true;
+  }
+
+  // The new meshes draws[begin, end) transformed and lit on all workers, in runs of faces
+  // of up to about kRunCorners corners, so a big mesh is not left to one thread. With
+  // `inRuns`, each run's opaque faces are also set up and binned by the thread that lit
+  // them; the rest are drawn from their corners after.
+  void lightAndDraw(std::size_t begin, std::size_t end, bool inRuns) {
     constexpr std::size_t kRunCorners = 256;
     lists_.lightRuns.clear();
-    for (const Draw& d : lists_.draws) {
-      if (!d.mesh || d.same) continue;
+    lists_.runStates.clear();
+    for (std::size_t i = begin; i < end; ++i) {
+      const Draw& d = lists_.draws[i];
       std::size_t corners = 0;
       for (const MeshGroup& group : d.mesh->groups()) corners += group.corners.size();
       d.lit->corners.resize(corners);
       raster::Vertex* out = d.lit->corners.data();
       for (const MeshGroup& group : d.mesh->groups()) {
+        const std::uint32_t state = inRuns ? runStateOf(group) : 0;
         const auto faces = static_cast<std::uint32_t>(group.faceFirst.size());
         for (std::uint32_t first = 0; first < faces;) {
           raster::Vertex* const start = out;
-          std::uint32_t end = first;
+          std::uint32_t last = first;
           std::size_t taken = 0;
-          while (end < faces && (taken == 0 || taken + group.faceCount[end] <= kRunCorners))
-            taken += group.faceCount[end++];
-          lists_.lightRuns.push_back({&d, &group, first, end, start});
+          while (last < faces && (taken == 0 || taken + group.faceCount[last] <= kRunCorners))
+            taken += group.faceCount[last++];
+          lists_.lightRuns.push_back({&d, &group, first, last, start, state});
           out += taken;
-          first = end;
+          first = last;
         }
       }
     }
-    core::parallelFor(static_cast<int>(lists_.lightRuns.size()), [this](int i) {
-      const RenderLists::LightRun& run = lists_.lightRuns[static_cast<std::size_t>(i)];
+    auto light = [this](int r) {
+      const RenderLists::LightRun& run = lists_.lightRuns[static_cast<std::size_t>(r)];
       lightFaces(threadScratch(), run.draw->mesh->vertices(), run.draw->world, *run.group, run.firstFace,
                  run.endFace, run.corners);
-    });
+    };
+    const auto runs = static_cast<int>(lists_.lightRuns.size());
+    if constexpr (kFillsInRuns) {
+      if (inRuns) {
+        lists_.faceRuns.clear();
+        for (const RenderLists::LightRun& run : lists_.lightRuns)
+          lists_.faceRuns.push_back({&lists_.runStates[run.state], run.corners,
+                                     run.group->faceCount.data() + run.firstFace, run.endFace - run.firstFace});
+        raster_.drawFaceRuns(lists_.faceRuns.data(), runs, light);
+      }
+    }
+    if (!inRuns) core::parallelFor(runs, light);
+    for (std::size_t i = begin; i < end; ++i) {
+      const Draw& d = lists_.draws[i];
+      raster::Vertex* corners = d.lit->corners.data();
+      for (const MeshGroup& group : d.mesh->groups()) {
+        if (inRuns && !translucent(lookOf(group))) corners += group.corners.size();
+        else corners = drawGroup(group, corners, true, true);
+      }
+    }
+  }
+
+  // Where the state the group's faces are filled with in runs is among the Render's run
+  // states: translucent faces wait, so their runs only light.
+  std::uint32_t runStateOf(const MeshGroup& group) {
+    if constexpr (kFillsInRuns) {
+      if (translucent(lookOf(group))) {
+        lists_.runStates.push_back({0, {}, false});
+      } else {
+        raster_.setState(stateOf(group));
+        lists_.runStates.push_back(raster_.runState());
+      }
+    }
+    return static_cast<std::uint32_t>(lists_.runStates.size() - 1);
   }
 
   const std::uint32_t* identity(int n) {
@@ -282,41 +343,24 @@ class SceneRenderer {
   // group's corners start. `facesNew`: they cannot be the last Render's. `cornersStay`: they
   // stay where they are till the Render's end, so translucent faces need no copies.
   raster::Vertex* drawGroup(const MeshGroup& group, raster::Vertex* corners, bool facesNew, bool cornersStay) {
-    const D3DRMRENDERQUALITY q = group.quality;
-    const bool flat = flatShaded(group);
-    const DWORD fill = q & D3DRMFILL_MASK;
-    const SurfaceLook look = lookOf(group);
-
-    raster::State state;
-    state.shade = flat ? raster::Shade::Flat : raster::Shade::Gouraud;
-    state.fill = fill == D3DRMFILL_POINTS      ? raster::Fill::Points
-                 : fill == D3DRMFILL_WIREFRAME ? raster::Fill::Wireframe
-                                               : raster::Fill::Solid;
-    state.cullBack = true;
-    state.texture = group.texture ? &group.texture->mipChain() : nullptr;
-    if (group.texture) device_.keepUntilDrawn(group.texture.get());
-    state.filter = filterFor(device_.GetTextureQuality());
-    state.dither = device_.dither();
-    const bool translucent =
-        look.face.a < 1.0f && (device_.GetRenderMode() & D3DRMRENDERMODE_BLENDEDTRANSPARENCY);
-    state.blend = translucent;
-    state.depthWrite = !translucent;
+    const raster::State state = stateOf(group);
+    const bool blended = state.blend;
     const bool sorted = device_.GetRenderMode() & D3DRMRENDERMODE_SORTEDTRANSPARENCY;
 
     int stateIndex = -1;
-    if (translucent) {
+    if (blended) {
       lists_.states.push_back(state);
       stateIndex = static_cast<int>(lists_.states.size()) - 1;
     } else {
       raster_.setState(state);
     }
 
-    if (!translucent) markFacesNew(facesNew);
+    if (!blended) markFacesNew(facesNew);
     for (std::size_t k = 0; k < group.faceFirst.size(); ++k) {
       const int count = static_cast<int>(group.faceCount[k]);
       raster::Vertex* face = corners;
       corners += count;
-      if (translucent) {
+      if (blended) {
         float depth = 0;
         if (sorted) {
           for (int i = 0; i < count; ++i) depth += face[i].w;
@@ -331,6 +375,29 @@ class SceneRenderer {
     }
     markFacesNew(false);
     return corners;
+  }
+
+  bool translucent(const SurfaceLook& look) const {
+    return look.face.a < 1.0f && (device_.GetRenderMode() & D3DRMRENDERMODE_BLENDEDTRANSPARENCY);
+  }
+
+  // How the group's faces are drawn: translucent ones blended and not depth-written.
+  raster::State stateOf(const MeshGroup& group) {
+    const D3DRMRENDERQUALITY q = group.quality;
+    const DWORD fill = q & D3DRMFILL_MASK;
+    raster::State state;
+    state.shade = flatShaded(group) ? raster::Shade::Flat : raster::Shade::Gouraud;
+    state.fill = fill == D3DRMFILL_POINTS      ? raster::Fill::Points
+                 : fill == D3DRMFILL_WIREFRAME ? raster::Fill::Wireframe
+                                               : raster::Fill::Solid;
+    state.cullBack = true;
+    state.texture = group.texture ? &group.texture->mipChain() : nullptr;
+    if (group.texture) device_.keepUntilDrawn(group.texture.get());
+    state.filter = filterFor(device_.GetTextureQuality());
+    state.dither = device_.dither();
+    state.blend = translucent(lookOf(group));
+    state.depthWrite = !state.blend;
+    return state;
   }
 
   // The projected corners `ids` of one face with their colours, into `face`.

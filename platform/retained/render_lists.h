@@ -33,6 +33,7 @@ struct RenderLists {
     const MeshGroup* group;
     std::uint32_t firstFace, endFace;
     raster::Vertex* corners;  // where the run's first face goes
+    std::uint32_t state;      // in runStates, when filled in runs
   };
   // A translucent face, kept aside to go after the opaque ones.
   struct Deferred {
@@ -47,6 +48,8 @@ struct RenderLists {
   LightSet lights;
   std::vector<Draw> draws;
   std::vector<LightRun> lightRuns;
+  std::vector<raster::Rasterizer::RunState> runStates;
+  std::vector<raster::Rasterizer::FaceRun> faceRuns;
   std::vector<raster::Vertex> face, pool;
   std::vector<raster::State> states;
   std::vector<Deferred> deferred;
@@ -56,7 +59,7 @@ struct RenderLists {
 
   // Empties all but the identity, keeping the storage; the lights are gathered anew.
   void clear() {
-    draws.clear(), lightRuns.clear(), face.clear(), pool.clear(), states.clear(), deferred.clear(), order.clear();
+    draws.clear(), lightRuns.clear(), runStates.clear(), faceRuns.clear(), face.clear(), pool.clear(), states.clear(), deferred.clear(), order.clear();
     meshKey.clear();
   }
 };
