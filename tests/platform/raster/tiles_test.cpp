@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -31,10 +33,11 @@ class Painter {
  public:
   Painter(Canvas& canvas, raster::TileBins* bins, raster::SetupMemo* memo = nullptr,
           raster::SetupBatch* batch = nullptr)
-      : canvas_(canvas), bins_(bins), raster_(bins, memo, batch) {
+      : canvas_(canvas), bins_(bins), memo_(memo), raster_(bins, memo, batch) {
     if (bins_) bins_->setTarget(canvas.color, &canvas.depth);
     raster_.setTarget(canvas.color, &canvas.depth);
   }
+  ~Painter() { drawWaitingRuns(); }
   raster::Rasterizer& raster() { return raster_; }
   void clear(const raster::Rect& r, std::uint32_t rgb) {
     clearColor(r, rgb);
@@ -43,23 +46,71 @@ class Painter {
   }
   // The rasterizer's waiting triangles go to the bins first, as they came first.
   void clearColor(const raster::Rect& r, std::uint32_t rgb) {
+    drawWaitingRuns();
     if (bins_) raster_.binWaiting(), bins_->clearColor(r, rgb);
     else raster::clearColor(canvas_.color, r, rgb);
   }
+  void setFacesNew(bool facesNew) {
+    facesNew_ = facesNew;
+    raster_.setFacesNew(facesNew);
+  }
   // From now on the faces drawn are new and then not, by turns of `faces` faces.
   void alternateFacesNew(int faces) { alternation_ = faces; }
+  // From now on filled triangles not looked up in the memo wait, and go to the rasterizer
+  // in runs of a few (drawFaceRuns) when something else comes: each run writes its corners
+  // itself, into storage that holds none before.
+  void drawInRuns() { inRuns_ = true; }
   void triangle(const raster::Vertex& a, const raster::Vertex& b, const raster::Vertex& c) {
-    if (alternation_ && drawn_++ % alternation_ == 0) raster_.setFacesNew(drawn_ / alternation_ % 2 == 0);
+    if (alternation_ && drawn_++ % alternation_ == 0) setFacesNew(drawn_ / alternation_ % 2 == 0);
+    if (inRuns_ && (!memo_ || facesNew_) && raster_.state().fill == raster::Fill::Solid)
+      return waiting_.push_back({raster_.runState(), {a, b, c}});
+    drawWaitingRuns();
     const raster::Vertex v[3] = {a, b, c};
     const std::uint32_t i[3] = {0, 1, 2};
     raster_.drawPolygon(v, i, 3);
   }
 
  private:
+  struct Waiting {
+    raster::Rasterizer::RunState state;
+    raster::Vertex corners[3];
+  };
+  static bool sameState(const raster::Rasterizer::RunState& a, const raster::Rasterizer::RunState& b) {
+    return a.binned == b.binned && a.key == b.key && a.fills == b.fills;
+  }
+  void drawWaitingRuns() {
+    if (waiting_.empty()) return;
+    constexpr std::size_t kRunFaces = 5;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    written_.assign(3 * waiting_.size(), raster::Vertex{nan, nan, nan, nan, nan, nan, nan, nan, nan, nan});
+    faceCounts_.assign(waiting_.size(), 3);
+    runs_.clear(), firstFaces_.clear();
+    for (std::size_t f = 0; f < waiting_.size(); ++f) {
+      if (runs_.empty() || runs_.back().faces == kRunFaces || !sameState(*runs_.back().state, waiting_[f].state)) {
+        runs_.push_back({&waiting_[f].state, written_.data() + 3 * f, faceCounts_.data() + f, 0});
+        firstFaces_.push_back(f);
+      }
+      ++runs_.back().faces;
+    }
+    raster_.drawFaceRuns(runs_.data(), static_cast<int>(runs_.size()), [&](int r) {
+      const std::size_t first = firstFaces_[static_cast<std::size_t>(r)];
+      for (std::size_t f = first; f < first + runs_[static_cast<std::size_t>(r)].faces; ++f)
+        std::copy(std::begin(waiting_[f].corners), std::end(waiting_[f].corners), written_.begin() + 3 * f);
+    });
+    waiting_.clear();
+  }
+
   Canvas& canvas_;
   raster::TileBins* bins_;
+  raster::SetupMemo* memo_;
   raster::Rasterizer raster_;
   int alternation_ = 0, drawn_ = 0;
+  bool facesNew_ = false, inRuns_ = false;
+  std::vector<Waiting> waiting_;
+  std::vector<raster::Vertex> written_;
+  std::vector<std::uint32_t> faceCounts_;
+  std::vector<raster::Rasterizer::FaceRun> runs_;
+  std::vector<std::size_t> firstFaces_;
 };
 
 // Colours are flat and depth constant per triangle, so every pixel's value is exact
@@ -200,9 +251,16 @@ class TiledDrawing : public ::testing::TestWithParam<Frame> {
   return ::testing::AssertionFailure() << "the depth buffers differ";
 }
 
-// Every cell size of colour and depth, as a tile drawn apart copies its cells out. Batched,
-// the triangles are set up and binned in runs on all workers, more runs than one word of a
-// tile's run mask holds in the frame of many tiny triangles.
+// How the new triangles reach the bins: each set up as it comes, waiting in a batch, or in
+// runs whose corners are written by the workers that set them up.
+enum class Handing { OneByOne, Batched, InRuns };
+const char* nameOf(Handing h) {
+  return h == Handing::OneByOne ? "one by one" : h == Handing::Batched ? "batched" : "in runs";
+}
+
+// Every cell size of colour and depth, as a tile drawn apart copies its cells out. Batched
+// or in runs, the triangles are set up and binned in runs on all workers, more runs than
+// one word of a tile's run mask holds in the frame of many tiny triangles.
 TEST_P(TiledDrawing, GivesThePictureOfDrawingAtOnce) {
   const struct {
     core::PixelFormat format;
@@ -218,12 +276,13 @@ TEST_P(TiledDrawing, GivesThePictureOfDrawingAtOnce) {
     raster::TileBins bins;
     raster::SetupBatch batch;
     for (int threads : {1, 3, 8}) {
-      for (const bool batched : {false, true}) {
-        SCOPED_TRACE(testing::Message() << threads << (batched ? " batched" : ""));
+      for (const Handing handing : {Handing::OneByOne, Handing::Batched, Handing::InRuns}) {
+        SCOPED_TRACE(testing::Message() << threads << " " << nameOf(handing));
         core::setWorkerThreads(threads);
         Canvas actual(kW, kH, target.format, target.depthBits, kSentinel);
         {
-          Painter binned(actual, &bins, nullptr, batched ? &batch : nullptr);
+          Painter binned(actual, &bins, nullptr, handing == Handing::Batched ? &batch : nullptr);
+          if (handing == Handing::InRuns) binned.drawInRuns();
           GetParam().draw(binned);
         }
         bins.finish();
@@ -237,7 +296,8 @@ TEST_P(TiledDrawing, GivesThePictureOfDrawingAtOnce) {
 // Passes that repeat a frame bin the set-ups kept from the last one; a pass that draws
 // another frame in between, or draws its faces as new, sets everything up anew and is not
 // confused by what was kept. With a batch, the new faces are set up together, across runs
-// of the batch and between faces looked up in the memo, lines and points.
+// of the batch and between faces looked up in the memo, lines and points, or in runs
+// between those.
 TEST_P(TiledDrawing, KeptSetUpsGiveThePictureOfSettingUpAgain) {
   const Frame& other = GetParam().draw == acrossTileBorders ? kFrames[3] : kFrames[0];
   raster::TileBins bins;
@@ -251,8 +311,8 @@ TEST_P(TiledDrawing, KeptSetUpsGiveThePictureOfSettingUpAgain) {
                          {&GetParam(), false, 0}, {&GetParam(), false, 0}, {&GetParam(), true, 0},
                          {&GetParam(), false, 0}, {&GetParam(), false, 0}, {&GetParam(), false, 70},
                          {&GetParam(), false, 70}};
-  for (const bool batched : {false, true}) {
-    SCOPED_TRACE(batched ? "batched" : "set up at once");
+  for (const Handing handing : {Handing::OneByOne, Handing::Batched, Handing::InRuns}) {
+    SCOPED_TRACE(nameOf(handing));
     raster::SetupMemo memo;
     raster::SetupBatch batch;
     for (const Pass& pass : passes) {
@@ -266,8 +326,9 @@ TEST_P(TiledDrawing, KeptSetUpsGiveThePictureOfSettingUpAgain) {
       Canvas actual(kW, kH, core::PixelFormat::Xrgb8888, 16, kSentinel);
       memo.beginPass();
       {
-        Painter binned(actual, &bins, &memo, batched ? &batch : nullptr);
-        binned.raster().setFacesNew(pass.facesNew);
+        Painter binned(actual, &bins, &memo, handing == Handing::OneByOne ? nullptr : &batch);
+        if (handing == Handing::InRuns) binned.drawInRuns();
+        binned.setFacesNew(pass.facesNew);
         binned.alternateFacesNew(pass.alternation);
         frame->draw(binned);
       }
