@@ -107,11 +107,17 @@ class SceneRenderer {
       });
     markVerticesStay(true);
     int current = -1;
-    for (std::size_t i : lists_.order) {
-      const Deferred& d = lists_.deferred[i];
+    for (std::size_t k = 0; k < lists_.order.size();) {
+      const Deferred& d = lists_.deferred[lists_.order[k]];
+      if (d.faces) {
+        k = drawDeferredRuns(k);
+        current = -1;
+        continue;
+      }
       if (d.state != current) raster_.setState(lists_.states[static_cast<std::size_t>(d.state)]), current = d.state;
       markFacesNew(d.facesNew);
       raster_.drawPolygon(d.corners ? d.corners : lists_.pool.data() + d.first, identity(d.count), d.count);
+      ++k;
     }
     markFacesNew(false);
     markVerticesStay(false);
@@ -239,14 +245,59 @@ class SceneRenderer {
       }
     }
     if (!inRuns) core::parallelFor(runs, light);
+    std::size_t run = 0;
     for (std::size_t i = begin; i < end; ++i) {
       const Draw& d = lists_.draws[i];
       raster::Vertex* corners = d.lit->corners.data();
       for (const MeshGroup& group : d.mesh->groups()) {
-        if (inRuns && !translucent(lookOf(group))) corners += group.corners.size();
-        else corners = drawGroup(group, corners, true, true);
+        const std::size_t groupRuns = run;
+        while (run < lists_.lightRuns.size() && lists_.lightRuns[run].group == &group) ++run;
+        if (!inRuns || (translucent(lookOf(group)) && !waitsInRuns(group))) {
+          corners = drawGroup(group, corners, true, true);
+          continue;
+        }
+        corners += group.corners.size();
+        if (!translucent(lookOf(group))) continue;
+        lists_.states.push_back(stateOf(group));
+        const int state = static_cast<int>(lists_.states.size()) - 1;
+        for (std::size_t k = groupRuns; k < run; ++k) {
+          const RenderLists::LightRun& r = lists_.lightRuns[k];
+          lists_.deferred.push_back(
+              {r.corners, 0, 0, state, 0.0f, true, group.faceCount.data() + r.firstFace, r.endFace - r.firstFace});
+        }
       }
     }
+  }
+
+  // Whether the group's translucent faces, lit in runs, wait as those runs rather than face
+  // by face: filled, and drawn in scene order.
+  bool waitsInRuns(const MeshGroup& group) const {
+    return kFillsInRuns && (group.quality & D3DRMFILL_MASK) == D3DRMFILL_SOLID &&
+           !(device_.GetRenderMode() & D3DRMRENDERMODE_SORTEDTRANSPARENCY);
+  }
+
+  // The deferred runs of faces from order[k] on, up to the next single face, set up and
+  // binned on all workers; returns where that face is in the order.
+  std::size_t drawDeferredRuns(std::size_t k) {
+    std::size_t end = k;
+    while (end < lists_.order.size() && lists_.deferred[lists_.order[end]].faces) ++end;
+    if constexpr (kFillsInRuns) {
+      lists_.runStates.clear();
+      lists_.faceRuns.clear();
+      lists_.runStates.reserve(end - k);  // the runs point into it
+      int current = -1;
+      for (std::size_t i = k; i < end; ++i) {
+        const Deferred& d = lists_.deferred[lists_.order[i]];
+        if (d.state != current) {
+          raster_.setState(lists_.states[static_cast<std::size_t>(d.state)]);
+          lists_.runStates.push_back(raster_.runState());
+          current = d.state;
+        }
+        lists_.faceRuns.push_back({&lists_.runStates.back(), d.corners, d.faceCounts, d.faces});
+      }
+      raster_.drawFaceRuns(lists_.faceRuns.data(), static_cast<int>(lists_.faceRuns.size()), [](int) {});
+    }
+    return end;
   }
 
   // Where the state the group's faces are filled with in runs is among the Render's run
@@ -367,7 +418,7 @@ class SceneRenderer {
           depth /= static_cast<float>(count);
         }
         const raster::Vertex* stays = cornersStay ? face : nullptr;
-        lists_.deferred.push_back({stays, lists_.pool.size(), count, stateIndex, depth, facesNew});
+        lists_.deferred.push_back({stays, lists_.pool.size(), count, stateIndex, depth, facesNew, nullptr, 0});
         if (!cornersStay) lists_.pool.insert(lists_.pool.end(), face, face + count);
       } else {
         raster_.drawPolygon(face, identity(count), count);

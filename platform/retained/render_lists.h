@@ -35,7 +35,7 @@ struct RenderLists {
     raster::Vertex* corners;  // where the run's first face goes
     std::uint32_t state;      // in runStates, when filled in runs
   };
-  // A translucent face, kept aside to go after the opaque ones.
+  // A translucent face, or a run of new ones, kept aside to go after the opaque ones.
   struct Deferred {
     const raster::Vertex* corners;  // where they stay till the Render's end, or null: in pool
     std::size_t first;              // in pool
@@ -43,6 +43,8 @@ struct RenderLists {
     int state;    // in states
     float depth;  // mean W, which grows with camera depth; with sorted transparency only
     bool facesNew;
+    const std::uint32_t* faceCounts;  // a run's faces' corner counts, from `corners` on
+    std::uint32_t faces;              // in the run; 0 for one face of `count` corners
   };
 
   LightSet lights;
