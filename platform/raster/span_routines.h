@@ -212,32 +212,31 @@ struct Cells<2, Rows> {
     storeRows<Rows>(hn::DemoteTo(D16(), hn::BitCast(DI(), v)), D16(), rows.data());
   }
 };
-// Three bytes have no vector load: four cells at a time, 12 bytes, are loaded into (stored
-// from) a 16-byte block in two pieces and spread to (gathered from) its four lanes by one
-// byte shuffle.
+// Three bytes have no vector load: a block row's cells, 3 bytes each, are loaded into
+// (stored from) the first 3/4 of its lanes' bytes in two pieces, a permute of 4-byte pieces
+// moves each four cells' 12 bytes to the start of a 16-byte block of their own (rows of
+// four already are), and a byte shuffle spreads them to (gathers them from) their lanes.
 #if HWY_TARGET != HWY_SCALAR  // no bytes to repartition one lane into
 template <int Count, class D>
-HWY_INLINE hn::Vec<D> loadGroups(D d, std::uint8_t* const* groups) {
+HWY_INLINE hn::Vec<D> loadPackedRows(D d, std::uint8_t* const* rows) {
+  const hn::Half<D> dh;
   if constexpr (Count > 1) {
-    const hn::Half<D> dh;
-    return hn::Combine(d, loadGroups<Count / 2>(dh, groups + Count / 2), loadGroups<Count / 2>(dh, groups));
+    return hn::Combine(d, loadPackedRows<Count / 2>(dh, rows + Count / 2), loadPackedRows<Count / 2>(dh, rows));
   } else {
-    const hn::Half<D> d8;
-    const hn::Half<decltype(d8)> d4;
-    return hn::Combine(d, hn::ZeroExtendVector(d8, hn::LoadU(d4, groups[0] + 8)), hn::LoadU(d8, groups[0]));
+    const hn::Half<decltype(dh)> dq;
+    return hn::Combine(d, hn::ZeroExtendVector(dh, hn::LoadU(dq, rows[0] + hn::MaxLanes(dh))), hn::LoadU(dh, rows[0]));
   }
 }
 template <int Count, class D>
-HWY_INLINE void storeGroups(hn::Vec<D> v, D, std::uint8_t* const* groups) {
+HWY_INLINE void storePackedRows(hn::Vec<D> v, D d, std::uint8_t* const* rows) {
+  const hn::Half<D> dh;
   if constexpr (Count > 1) {
-    const hn::Half<D> dh;
-    storeGroups<Count / 2>(hn::LowerHalf(dh, v), dh, groups);
-    storeGroups<Count / 2>(hn::UpperHalf(dh, v), dh, groups + Count / 2);
+    storePackedRows<Count / 2>(hn::LowerHalf(dh, v), dh, rows);
+    storePackedRows<Count / 2>(hn::UpperHalf(dh, v), dh, rows + Count / 2);
   } else {
-    const hn::Half<D> d8;
-    const hn::Half<decltype(d8)> d4;
-    hn::StoreU(hn::LowerHalf(d8, v), d8, groups[0]);
-    hn::StoreU(hn::LowerHalf(d4, hn::UpperHalf(d8, v)), d4, groups[0] + 8);
+    const hn::Half<decltype(dh)> dq;
+    hn::StoreU(hn::LowerHalf(dh, v), dh, rows[0]);
+    hn::StoreU(hn::LowerHalf(dq, hn::UpperHalf(dh, v)), dq, rows[0] + hn::MaxLanes(dh));
   }
 }
 #endif
@@ -245,25 +244,32 @@ HWY_INLINE void storeGroups(hn::Vec<D> v, D, std::uint8_t* const* groups) {
 template <int Rows>
 struct Cells<3, Rows> {
   static constexpr int kLanes = static_cast<int>(hn::MaxLanes(DU()));
-  static constexpr int kGroups = kLanes / 4;
-  static constexpr bool kGrouped = !HWY_HAVE_SCALABLE && kLanes / Rows % 4 == 0;
-#if HWY_TARGET != HWY_SCALAR
-  // Where each group of four cells starts in the block rows.
-  static std::array<std::uint8_t*, kGroups> groupsOf(const BlockRows<Rows>& rows) {
-    constexpr int kGroupsPerRow = kLanes / Rows / 4;
-    std::array<std::uint8_t*, kGroups> groups;
-    for (int g = 0; g < kGroups; ++g) groups[g] = rows[g / kGroupsPerRow] + 12 * (g % kGroupsPerRow);
-    return groups;
-  }
-#endif
+  static constexpr int kWidth = kLanes / Rows;
+  static constexpr bool kPacked = !HWY_HAVE_SCALABLE && kWidth % 4 == 0;
+  static constexpr bool kPermuted = kPacked && kWidth > 4;
+  // For lane i, the 4-byte piece it takes: of the packed row, to the blocks (the 4th of
+  // each block is not used); of the blocks, to the packed row (past its 3/4, not stored).
+  struct Pieces {
+    alignas(64) std::int32_t toBlocks[kLanes], fromBlocks[kLanes];
+  };
+  static constexpr Pieces kPieces = [] {
+    Pieces p{};
+    for (int i = 0; i < kLanes; ++i) {
+      const int row = i / kWidth * kWidth, j = i % kWidth;
+      p.toBlocks[i] = row + j / 4 * 3 + std::min(j % 4, 2);
+      p.fromBlocks[i] = row + j / 3 * 4 % kWidth + j % 3;
+    }
+    return p;
+  }();
   static VU load(const BlockRows<Rows>& rows) {
 #if HWY_TARGET != HWY_SCALAR
-    if constexpr (kGrouped) {
+    if constexpr (kPacked) {
       alignas(16) static constexpr std::uint8_t kSpread[16] = {0, 1, 2, 0x80, 3, 4,  5,  0x80,
                                                                6, 7, 8, 0x80, 9, 10, 11, 0x80};
       const hn::Repartition<std::uint8_t, DU> d8;
-      const auto cells = loadGroups<kGroups>(d8, groupsOf(rows).data());
-      return hn::BitCast(DU(), hn::TableLookupBytesOr0(cells, hn::LoadDup128(d8, kSpread)));
+      VU packed = hn::BitCast(DU(), loadPackedRows<Rows>(d8, rows.data()));
+      if constexpr (kPermuted) packed = hn::TableLookupLanes(packed, hn::SetTableIndices(DU(), kPieces.toBlocks));
+      return hn::BitCast(DU(), hn::TableLookupBytesOr0(hn::BitCast(d8, packed), hn::LoadDup128(d8, kSpread)));
     }
 #endif
     alignas(64) std::uint32_t cells[kLanes];
@@ -273,12 +279,13 @@ struct Cells<3, Rows> {
   }
   static void store(VU v, const BlockRows<Rows>& rows) {
 #if HWY_TARGET != HWY_SCALAR
-    if constexpr (kGrouped) {
+    if constexpr (kPacked) {
       alignas(16) static constexpr std::uint8_t kGather[16] = {0,  1,  2,  4,  5,    6,    8,    9,
                                                                10, 12, 13, 14, 0x80, 0x80, 0x80, 0x80};
       const hn::Repartition<std::uint8_t, DU> d8;
-      storeGroups<kGroups>(hn::TableLookupBytesOr0(hn::BitCast(d8, v), hn::LoadDup128(d8, kGather)), d8,
-                           groupsOf(rows).data());
+      VU packed = hn::BitCast(DU(), hn::TableLookupBytesOr0(hn::BitCast(d8, v), hn::LoadDup128(d8, kGather)));
+      if constexpr (kPermuted) packed = hn::TableLookupLanes(packed, hn::SetTableIndices(DU(), kPieces.fromBlocks));
+      storePackedRows<Rows>(hn::BitCast(d8, packed), d8, rows.data());
       return;
     }
 #endif
