@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <type_traits>
 #include <vector>
 
@@ -151,6 +152,7 @@ int simdCount();
 void useSimdAt(int index);
 
 struct TriangleSetup;
+struct PlacedTriangle;
 class TileBins;
 enum class ColorMode : std::uint8_t;  // fill.h
 class SetupMemo;
@@ -198,6 +200,12 @@ class Rasterizer {
   // Sets up and bins the triangles waiting in the batch: before the bins take anything
   // (a clear) from elsewhere while this rasterizer lives.
   void binWaiting();
+  // The faces drawn from here to endKeptFaces are, byte for byte and in order, those drawn
+  // after the same token in the last pass, with one state (0: nothing known). True when
+  // they were binned from what that pass kept: the caller then leaves them out. A change of
+  // state, viewport or target amid them makes the next pass set them up anew.
+  bool drawKeptFaces(std::uint64_t token);
+  void endKeptFaces();
 
   // The current state, kept for faces filled later in runs (drawFaceRuns); `fills` is false
   // unless the fill is solid and there is a target and bins.
@@ -235,6 +243,10 @@ class Rasterizer {
  private:
   void chooseRoutines();
   void fillTriangle(const Vertex& v0, const Vertex& v1, const Vertex& v2);
+  // Sets the triangle up here and now and bins it; with `keep`, the memo keeps it too.
+  void setUpAndBin(const Vertex& v0, const Vertex& v1, const Vertex& v2, bool keep);
+  void binSetUps(std::span<const PlacedTriangle> setUps);
+  // After a change of state, viewport or target.
   void refreshSetupKey();
   // The current state among the bins' states, added on first use after a change.
   std::uint32_t binnedState();
@@ -251,6 +263,8 @@ class Rasterizer {
   SetupKey setupKey_{};  // refreshed with the state and the viewport
   bool facesNew_ = false;
   bool verticesStay_ = false;
+  // Between drawKeptFaces and endKeptFaces: faces being kept, or left out as binned already.
+  enum class KeptFaces { None, Keeping, Binned } keptFaces_ = KeptFaces::None;
   std::uint32_t binnedState_ = 0;
   bool binnedStateKnown_ = false;
 };

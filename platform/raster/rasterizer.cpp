@@ -217,18 +217,43 @@ void Rasterizer::refreshSetupKey() {
                state_.cullBack ? 1 : 0,
                t ? t->width() : 0,
                t ? t->height() : 0};
+  // Faces kept under a token are set up with one key and binned with one state.
+  if (keptFaces_ == KeptFaces::Keeping) memo_->forgetFaces(), keptFaces_ = KeptFaces::None;
 }
 
+bool Rasterizer::drawKeptFaces(std::uint64_t token) {
+  endKeptFaces();
+  // Where drawPolygon would not look in the memo, nothing is kept under the token either.
+  if (!token || !memo_ || state_.fill != Fill::Solid || !context_.color.pixels) return false;
+  std::span<const SetupMemo::Kept> kept;
+  if (memo_->replayFaces(token, setupKey_, &kept)) {
+    binSetUps(kept);
+    keptFaces_ = KeptFaces::Binned;
+    return true;
+  }
+  keptFaces_ = KeptFaces::Keeping;
+  return false;
+}
+
+void Rasterizer::endKeptFaces() { keptFaces_ = KeptFaces::None; }
+
 void Rasterizer::fillTriangle(const Vertex& v0, const Vertex& v1, const Vertex& v2) {
+  assert(keptFaces_ != KeptFaces::Binned);
+  if (keptFaces_ == KeptFaces::Keeping) return setUpAndBin(v0, v1, v2, true);
   const bool looked = memo_ && !facesNew_;
   if (memo_ && facesNew_) memo_->skip();
   if (!looked && batch_) return batch_->add(binnedState(), setupKey_, v0, v1, v2, verticesStay_);
   std::span<const SetupMemo::Kept> kept;
-  if (looked && memo_->replay(v0, v1, v2, setupKey_, &kept)) {
-    binWaiting();
-    for (const SetupMemo::Kept& k : kept) bins_->addTriangle(binnedState(), k.setup, k.xBegin, k.xEnd);
-    return;
-  }
+  if (looked && memo_->replay(v0, v1, v2, setupKey_, &kept)) return binSetUps(kept);
+  setUpAndBin(v0, v1, v2, looked);
+}
+
+void Rasterizer::binSetUps(std::span<const PlacedTriangle> setUps) {
+  if (batch_) return batch_->addSetUp(binnedState(), setUps);
+  for (const PlacedTriangle& t : setUps) bins_->addTriangle(binnedState(), t.setup, t.xBegin, t.xEnd);
+}
+
+void Rasterizer::setUpAndBin(const Vertex& v0, const Vertex& v1, const Vertex& v2, bool keep) {
   PlacedTriangle pieces[kMaxPieces];
   const int count = setUpTriangle(setupKey_, v0, v1, v2, pieces);
   if (!bins_) {
@@ -238,7 +263,7 @@ void Rasterizer::fillTriangle(const Vertex& v0, const Vertex& v1, const Vertex& 
   binWaiting();
   for (int i = 0; i < count; ++i) {
     bins_->addTriangle(binnedState(), pieces[i].setup, pieces[i].xBegin, pieces[i].xEnd);
-    if (looked) memo_->keep(pieces[i].setup, pieces[i].xBegin, pieces[i].xEnd);
+    if (keep) memo_->keep(pieces[i].setup, pieces[i].xBegin, pieces[i].xEnd);
   }
 }
 

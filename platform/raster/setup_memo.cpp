@@ -1,5 +1,6 @@
 #include "platform/raster/setup_memo.h"
 
+#include <cassert>
 #include <cstring>
 #include <utility>
 
@@ -23,29 +24,42 @@ void SetupMemo::diverge(std::size_t faces) {
   diverged_ = true;
 }
 
+const SetupMemo::Face* SetupMemo::nextPlace(std::uint64_t token) {
+  const std::size_t place = place_++;
+  return place < kept_.faces.size() && kept_.faces[place].token == token ? &kept_.faces[place] : nullptr;
+}
+
 bool SetupMemo::replay(const Vertex& v0, const Vertex& v1, const Vertex& v2, const SetupKey& key,
                        std::span<const Kept>* kept) {
-  const std::size_t place = place_++;
+  const Face* before = nextPlace(kByInput);
   const Input input{{v0, v1, v2}, key};
-  const Face* before = place < kept_.faces.size() && !kept_.faces[place].skipped ? &kept_.faces[place] : nullptr;
   // Bytes, not values: a -0 or a NaN must not pass for another input.
   const Input* was = before ? &kept_.inputs[before->inputsEnd - 1] : nullptr;
   const bool same = was && std::memcmp(was->corners, input.corners, sizeof input.corners) == 0 &&
                     std::memcmp(&was->key, &key, sizeof key) == 0;
-  if (same && !diverged_) {
-    *kept = {kept_.setups.data() + before->first, before->count};
-    return true;
-  }
-  if (!diverged_) diverge(place);
+  return follow(before, same, input, kByInput, kept);
+}
+
+bool SetupMemo::replayFaces(std::uint64_t token, const SetupKey& key, std::span<const Kept>* kept) {
+  assert(token != kByInput && token != kNowhere);
+  const Face* before = nextPlace(token);
+  const Input input{{}, key};
+  const bool same = before && std::memcmp(&kept_.inputs[before->inputsEnd - 1].key, &key, sizeof key) == 0;
+  return follow(before, same, input, token, kept);
+}
+
+bool SetupMemo::follow(const Face* before, bool same, const Input& input, std::uint64_t token,
+                       std::span<const Kept>* kept) {
+  // From the last pass's own storage, which stays put until the next pass begins.
+  if (same) *kept = {kept_.setups.data() + before->first, before->count};
+  if (same && !diverged_) return true;
+  if (!diverged_) diverge(place_ - 1);
   fresh_.inputs.push_back(input);
   fresh_.faces.push_back({static_cast<std::uint32_t>(fresh_.setups.size()), 0,
-                          static_cast<std::uint32_t>(fresh_.inputs.size()), false});
+                          static_cast<std::uint32_t>(fresh_.inputs.size()), token});
   if (!same) return false;
-  Face& now = fresh_.faces.back();
-  fresh_.setups.insert(fresh_.setups.end(), kept_.setups.begin() + before->first,
-                       kept_.setups.begin() + before->first + before->count);
-  now.count = before->count;
-  *kept = {fresh_.setups.data() + now.first, now.count};
+  fresh_.setups.insert(fresh_.setups.end(), kept->begin(), kept->end());
+  fresh_.faces.back().count = before->count;
   return true;
 }
 
@@ -53,7 +67,12 @@ void SetupMemo::skip() {
   const std::size_t place = place_++;
   if (!diverged_) diverge(place);
   fresh_.faces.push_back({static_cast<std::uint32_t>(fresh_.setups.size()), 0,
-                          static_cast<std::uint32_t>(fresh_.inputs.size()), true});
+                          static_cast<std::uint32_t>(fresh_.inputs.size()), kNowhere});
+}
+
+void SetupMemo::forgetFaces() {
+  assert(diverged_ && !fresh_.faces.empty());
+  fresh_.faces.back().token = kNowhere;
 }
 
 void SetupMemo::keep(const TriangleSetup& setup, int xBegin, int xEnd) {

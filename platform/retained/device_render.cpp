@@ -84,7 +84,8 @@ class SceneRenderer {
         ++i;
       } else if (d.same) {
         raster::Vertex* corners = d.lit->corners.data();
-        for (const MeshGroup& group : d.mesh->groups()) corners = drawGroup(group, corners, false, true);
+        std::uint64_t token = d.lit->firstToken;
+        for (const MeshGroup& group : d.mesh->groups()) corners = drawGroup(group, corners, false, true, token++);
         ++i;
       } else {
         // The meshes lit anew that follow, all filled in runs or none.
@@ -107,18 +108,27 @@ class SceneRenderer {
       });
     markVerticesStay(true);
     int current = -1;
+    std::uint64_t token = 0;
+    bool kept = false;
     for (std::size_t k = 0; k < lists_.order.size();) {
       const Deferred& d = lists_.deferred[lists_.order[k]];
+      if (d.state != current || d.token != token || d.faces) {
+        endKeptFaces();
+        token = 0, kept = false;
+      }
       if (d.faces) {
         k = drawDeferredRuns(k);
         current = -1;
         continue;
       }
       if (d.state != current) raster_.setState(lists_.states[static_cast<std::size_t>(d.state)]), current = d.state;
+      if (d.token != token) token = d.token, kept = drawKeptFaces(token);
+      ++k;
+      if (kept) continue;
       markFacesNew(d.facesNew);
       raster_.drawPolygon(d.corners ? d.corners : lists_.pool.data() + d.first, identity(d.count), d.count);
-      ++k;
     }
+    endKeptFaces();
     markFacesNew(false);
     markVerticesStay(false);
   }
@@ -146,6 +156,16 @@ class SceneRenderer {
   // Faces lit anew here differ from the last Render's: the rasterizer need not look for them.
   void markFacesNew(bool facesNew) {
     if constexpr (requires { raster_.setFacesNew(facesNew); }) raster_.setFacesNew(facesNew);
+  }
+
+  // Faces the last Render drew under the same token, binned from what the rasterizer kept
+  // of them; false: the caller draws them, and they are kept under the token.
+  bool drawKeptFaces(std::uint64_t token) {
+    if constexpr (requires { raster_.drawKeptFaces(token); }) return raster_.drawKeptFaces(token);
+    return false;
+  }
+  void endKeptFaces() {
+    if constexpr (requires { raster_.endKeptFaces(); }) raster_.endKeptFaces();
   }
 
   // The kept corners and the translucent faces' pool stay put until the Render ends (they
@@ -187,7 +207,7 @@ class SceneRenderer {
       }
     }
     bool same = false;
-    LitMesh& lit = device_.litMeshes().next(mesh.stamp(), key, &same);
+    LitMesh& lit = device_.litMeshes().next(mesh.stamp(), key, mesh.groups().size(), &same);
     lists_.draws.push_back({&mesh, nullptr, world, &lit, same});
   }
 
@@ -253,7 +273,7 @@ class SceneRenderer {
         const std::size_t groupRuns = run;
         while (run < lists_.lightRuns.size() && lists_.lightRuns[run].group == &group) ++run;
         if (!inRuns || (translucent(lookOf(group)) && !waitsInRuns(group))) {
-          corners = drawGroup(group, corners, true, true);
+          corners = drawGroup(group, corners, true, true, 0);
           continue;
         }
         corners += group.corners.size();
@@ -263,7 +283,7 @@ class SceneRenderer {
         for (std::size_t k = groupRuns; k < run; ++k) {
           const RenderLists::LightRun& r = lists_.lightRuns[k];
           lists_.deferred.push_back(
-              {r.corners, 0, 0, state, 0.0f, true, group.faceCount.data() + r.firstFace, r.endFace - r.firstFace});
+              {r.corners, 0, 0, state, 0.0f, true, group.faceCount.data() + r.firstFace, r.endFace - r.firstFace, 0});
         }
       }
     }
@@ -352,7 +372,7 @@ class SceneRenderer {
       lists_.face.resize(group.corners.size());
       lightFaces(threadScratch(), vertices, world, group, 0, static_cast<std::uint32_t>(group.faceFirst.size()),
                  lists_.face.data());
-      drawGroup(group, lists_.face.data(), false, false);
+      drawGroup(group, lists_.face.data(), false, false, 0);
     }
   }
 
@@ -392,8 +412,10 @@ class SceneRenderer {
 
   // Draws the group's faces from `corners`, one after the other; returns where the next
   // group's corners start. `facesNew`: they cannot be the last Render's. `cornersStay`: they
-  // stay where they are till the Render's end, so translucent faces need no copies.
-  raster::Vertex* drawGroup(const MeshGroup& group, raster::Vertex* corners, bool facesNew, bool cornersStay) {
+  // stay where they are till the Render's end, so translucent faces need no copies. `token`
+  // (or 0) names these very corners: the faces under it are the last Render's.
+  raster::Vertex* drawGroup(const MeshGroup& group, raster::Vertex* corners, bool facesNew, bool cornersStay,
+                            std::uint64_t token) {
     const raster::State state = stateOf(group);
     const bool blended = state.blend;
     const bool sorted = device_.GetRenderMode() & D3DRMRENDERMODE_SORTEDTRANSPARENCY;
@@ -406,7 +428,14 @@ class SceneRenderer {
       raster_.setState(state);
     }
 
-    if (!blended) markFacesNew(facesNew);
+    if (!blended) {
+      markFacesNew(facesNew);
+      if (token && drawKeptFaces(token)) {
+        endKeptFaces();
+        markFacesNew(false);
+        return corners + group.corners.size();
+      }
+    }
     for (std::size_t k = 0; k < group.faceFirst.size(); ++k) {
       const int count = static_cast<int>(group.faceCount[k]);
       raster::Vertex* face = corners;
@@ -418,12 +447,15 @@ class SceneRenderer {
           depth /= static_cast<float>(count);
         }
         const raster::Vertex* stays = cornersStay ? face : nullptr;
-        lists_.deferred.push_back({stays, lists_.pool.size(), count, stateIndex, depth, facesNew, nullptr, 0});
+        // Sorted, the group's faces need not follow each other.
+        lists_.deferred.push_back(
+            {stays, lists_.pool.size(), count, stateIndex, depth, facesNew, nullptr, 0, sorted ? 0 : token});
         if (!cornersStay) lists_.pool.insert(lists_.pool.end(), face, face + count);
       } else {
         raster_.drawPolygon(face, identity(count), count);
       }
     }
+    endKeptFaces();
     markFacesNew(false);
     return corners;
   }

@@ -20,13 +20,15 @@ void LitMeshes::beginPass(std::vector<float>& viewKey) {
   place_ = 0;
 }
 
-LitMesh& LitMeshes::next(std::uint64_t stamp, const std::vector<float>& key, bool* same) {
+LitMesh& LitMeshes::next(std::uint64_t stamp, const std::vector<float>& key, std::size_t tokens, bool* same) {
   if (place_ == meshes_.size()) meshes_.emplace_back();
   LitMesh& mesh = meshes_[place_++];
   *same = sameView_ && mesh.stamp == stamp && sameBytes(mesh.key, key);
   if (!*same) {
     mesh.stamp = stamp;
     mesh.key.assign(key.begin(), key.end());
+    mesh.firstToken = nextToken_;
+    nextToken_ += tokens;
   }
   return mesh;
 }

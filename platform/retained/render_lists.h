@@ -45,6 +45,7 @@ struct RenderLists {
     bool facesNew;
     const std::uint32_t* faceCounts;  // a run's faces' corner counts, from `corners` on
     std::uint32_t faces;              // in the run; 0 for one face of `count` corners
+    std::uint64_t token;              // of its group's faces, drawn one after the other; or 0
   };
 
   LightSet lights;

@@ -526,6 +526,88 @@ TEST(SetupMemo, ReadsTheStateBesideTheVertices) {
   }
 }
 
+// Faces drawn under a token are binned from what the last pass kept under it, with the
+// state of this pass, only while the token, the set-up state and the state amid them stay
+// the same; whatever else the pass does, its picture is that of drawing at once.
+TEST(SetupMemo, FacesUnderATokenAreKeptOnlyWhileNothingChanges) {
+  struct Pass {
+    const char* name;
+    std::uint64_t token;  // of the first group; the faces move with it
+    raster::Rect viewport;
+    raster::Shade shade;
+    bool blend;
+    raster::Fill fill;
+    bool stateAmid;  // a change of state amid the first group's faces, when they are drawn
+    bool kept;       // expected of the first group
+  };
+  const raster::Rect whole{0, 0, kW, kH}, cut{20, 10, 150, 100};
+  using raster::Fill;
+  using raster::Shade;
+  const Pass passes[] = {
+      {"first", 1, whole, Shade::Flat, false, Fill::Solid, false, false},
+      {"still", 1, whole, Shade::Flat, false, Fill::Solid, false, true},
+      {"blended", 1, whole, Shade::Flat, true, Fill::Solid, false, true},
+      {"viewport", 1, cut, Shade::Flat, false, Fill::Solid, false, false},
+      {"viewport kept", 1, cut, Shade::Flat, false, Fill::Solid, false, true},
+      {"shaded", 1, cut, Shade::Gouraud, false, Fill::Solid, false, false},
+      {"moved, state amid", 3, cut, Shade::Gouraud, false, Fill::Solid, true, false},
+      {"after state amid", 3, cut, Shade::Gouraud, false, Fill::Solid, false, false},
+      {"wireframe", 3, cut, Shade::Gouraud, false, Fill::Wireframe, false, false},
+      {"solid again", 3, cut, Shade::Gouraud, false, Fill::Solid, false, false},
+      {"still again", 3, cut, Shade::Gouraud, false, Fill::Solid, false, true},
+  };
+  core::setWorkerThreads(3);
+  for (const bool batched : {false, true}) {
+    SCOPED_TRACE(batched ? "batched" : "set up at once");
+    raster::TileBins bins;
+    raster::SetupMemo memo;
+    raster::SetupBatch batch;
+    for (const Pass& pass : passes) {
+      SCOPED_TRACE(pass.name);
+      bool firstKept = false;
+      auto draw = [&](Painter& p) {
+        p.clear(whole, 0x203040);
+        p.raster().setViewport(pass.viewport);
+        const auto shift = static_cast<float>(pass.token);
+        for (int group = 0; group < 2; ++group) {
+          raster::State state = flatState(group == 1 || pass.blend);
+          state.shade = pass.shade;
+          state.fill = pass.fill;
+          p.raster().setState(state);
+          const bool kept = p.raster().drawKeptFaces(pass.token + static_cast<std::uint64_t>(group));
+          if (group == 0) firstKept = kept;
+          std::mt19937 rng(static_cast<unsigned>(group + 7));
+          std::uniform_real_distribution<float> x(-30, kW + 30), y(-30, kH + 30), z(0, 1);
+          for (int k = 0; k < 30 && !kept; ++k) {
+            if (pass.stateAmid && group == 0 && k == 15) state.cullBack = true, p.raster().setState(state);
+            const std::uint32_t c = colourOf(rng, group == 1);
+            const std::uint32_t c2 = colourOf(rng, group == 1);
+            const float depth = z(rng);
+            p.triangle(at(x(rng) + shift, y(rng), depth, c), at(x(rng) + shift, y(rng), depth, c2),
+                       at(x(rng) + shift, y(rng), depth, c));
+          }
+          p.raster().endKeptFaces();
+        }
+      };
+      Canvas expected(kW, kH, core::PixelFormat::Xrgb8888, 16, kSentinel);
+      {
+        Painter direct(expected, nullptr);
+        draw(direct);
+      }
+      Canvas actual(kW, kH, core::PixelFormat::Xrgb8888, 16, kSentinel);
+      memo.beginPass();
+      {
+        Painter binned(actual, &bins, &memo, batched ? &batch : nullptr);
+        draw(binned);
+      }
+      EXPECT_EQ(firstKept, pass.kept);
+      bins.finish();
+      EXPECT_TRUE(samePictures(actual, expected));
+    }
+  }
+  core::setWorkerThreads(0);
+}
+
 // Work kept for one target is drawn into it before the bins take another.
 TEST(TileBins, ChangeOfTargetDrawsTheFirstTargetsWork) {
   Canvas firstExpected(kW, kH), secondExpected(kW, kH);

@@ -44,6 +44,8 @@ class KeptCorners : public devicetest::DeviceTest {
     ASSERT_EQ(rm->CreateFrame(scene.get(), lightFrame.out()), D3DRM_OK);
     lightFrame->SetOrientation(scene.get(), 0.5f, -0.3f, 1, 0, 1, 0);
     ASSERT_EQ(lightFrame->AddLight(light.get()), D3DRM_OK);
+    // A translucent square in front, drawn after the opaque faces.
+    square(8, 1.5f, 0x80FF8020);
   }
 
   // What a device that has never drawn the scene makes of it, on the same back buffer.
@@ -52,7 +54,7 @@ class KeptCorners : public devicetest::DeviceTest {
     GUID rgb = IID_IDirect3DRGBDevice;
     EXPECT_EQ(rm->CreateDeviceFromSurface(&rgb, dd.get(), back.get(), 0, fresh.out()), D3DRM_OK);
     fresh->SetQuality(D3DRMRENDER_GOURAUD);
-    fresh->SetRenderMode(D3DRMRENDERMODE_BLENDEDTRANSPARENCY | D3DRMRENDERMODE_VIEWDEPENDENTSPECULAR);
+    fresh->SetRenderMode(device->GetRenderMode());
     fresh->SetShades(256);
     fresh->SetDither(FALSE);
     D3DVALUE field = viewport->GetField();
@@ -87,12 +89,17 @@ TEST_F(KeptCorners, StillFramesAreTheSameAndChangesShow) {
       {"light", [&] { scene->AddLight(ambient.get()); }},
       {"light turned", [this] { lightFrame->SetOrientation(scene.get(), -0.5f, 0.3f, 1, 0, 1, 0); }},
       {"field", [this] { viewport->SetField(0.8f); }},
+      // The same corners drawn opaque, then translucent again.
+      {"blending off", [this] { device->SetRenderMode(D3DRMRENDERMODE_VIEWDEPENDENTSPECULAR); }},
+      {"blending on",
+       [this] { device->SetRenderMode(D3DRMRENDERMODE_BLENDEDTRANSPARENCY | D3DRMRENDERMODE_VIEWDEPENDENTSPECULAR); }},
   };
   std::vector<std::uint32_t> before = pixelsOf(draw());
   ASSERT_EQ(before, freshPicture());
   for (const Change& change : changes) {
     SCOPED_TRACE(change.name);
-    EXPECT_EQ(pixelsOf(draw()), before);  // the second frame of a still scene
+    // The second frame of a still scene, and the third, drawn from what the second kept.
+    for (int frame = 2; frame <= 3; ++frame) EXPECT_EQ(pixelsOf(draw()), before) << "frame " << frame;
     change.apply();
     const std::vector<std::uint32_t> after = pixelsOf(draw());
     EXPECT_NE(after, before);
