@@ -3,6 +3,7 @@
 // order or both; indices in order start lowest first; passes started from inside a pass or
 // from another thread at the same time run too.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -134,6 +135,43 @@ TEST(WorkerPoolSleep, WorkersWakeAfterAPause) {
     });
     ASSERT_TRUE(joined) << "pass " << pass;
   }
+  core::setWorkerThreads(0);
+}
+
+// Four threads on one core: spinning workers lose it to each other and to the caller, and
+// sleep at once after their passes from then on; every one is still woken for every pass.
+TEST(WorkerPoolSleep, WorkersThatLostTheirCoreStillComeToEveryPass) {
+  cpu_set_t machine, one;
+  ASSERT_EQ(sched_getaffinity(0, sizeof machine, &machine), 0);
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &machine)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  core::setWorkerThreads(4);  // its threads start on the one core
+  for (int pass = 0; pass < 30; ++pass) {
+    std::mutex m;
+    std::set<std::thread::id> threads;
+    std::atomic<bool> joined{true};
+    core::parallelFor(8, [&](int) {
+      {
+        std::lock_guard<std::mutex> lock(m);
+        threads.insert(std::this_thread::get_id());
+      }
+      if (!waitFor([&] {
+            std::lock_guard<std::mutex> lock(m);
+            return threads.size() == 4;
+          }))
+        joined = false;
+    });
+    ASSERT_TRUE(joined) << "pass " << pass;
+    // Pauses short enough for the workers to spin through them, on a core they share.
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  core::setWorkerThreads(1);  // no thread left on the one core
+  ASSERT_EQ(sched_setaffinity(0, sizeof machine, &machine), 0);
   core::setWorkerThreads(0);
 }
 
