@@ -122,6 +122,16 @@ constexpr DitherRows kDitherRows = [] {
   return d;
 }();
 
+// The 0..255 each 5-bit channel value widens to by bit replication, as core::rgbOf565.
+struct Widened5 {
+  alignas(64) float values[32];
+};
+constexpr Widened5 kWidened5 = [] {
+  Widened5 w{};
+  for (int c = 0; c < 32; ++c) w.values[c] = static_cast<float>((c << 3) | (c >> 2));
+  return w;
+}();
+
 }  // namespace
 }  // namespace raster
 #endif  // RASTER_SPAN_ROUTINES_SHARED
@@ -343,9 +353,18 @@ struct VectorPixels<core::PixelFormat::Rgb565> {
       c = hn::And(c, mask);
       return hn::ConvertTo(df, hn::BitCast(DI(), hn::Or(hn::ShiftLeftSame(c, up), hn::ShiftRightSame(c, down))));
     };
-    const VU five = hn::Set(du, 31u), six = hn::Set(du, 63u);
+    const VU six = hn::Set(du, 63u);
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+    // A 5-bit channel is looked up among the 32 values it widens to: the permute reads only
+    // the low five bits of each lane.
+    const __m512 low = _mm512_load_ps(kWidened5.values), high = _mm512_load_ps(kWidened5.values + 16);
+    return {VF{_mm512_permutex2var_ps(low, hn::ShiftRight<11>(v).raw, high)}, widen(hn::ShiftRight<5>(v), six, 2, 4),
+            VF{_mm512_permutex2var_ps(low, v.raw, high)}, hn::Set(df, 255.0f)};
+#else
+    const VU five = hn::Set(du, 31u);
     return {widen(hn::ShiftRight<11>(v), five, 3, 2), widen(hn::ShiftRight<5>(v), six, 2, 4),
             widen(v, five, 3, 2), hn::Set(df, 255.0f)};
+#endif
   }
 };
 
