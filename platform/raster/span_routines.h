@@ -5,14 +5,15 @@
 // (made from span_part.cpp.in), which includes this one once per instruction set.
 //
 // A pixel's value depends on the triangle and on its own (x, y) only, never on the span
-// or the clip rectangle it is drawn through: attributes, the mip level included, are
-// evaluated at the pixel and blocks start at multiples of their size. So a triangle drawn
-// tile by tile is the picture drawn whole, and every vector width, the scalar one included,
-// draws the same picture.
+// or the clip rectangle it is drawn through: attributes are evaluated at the pixel, the
+// mip level at the centre of its 4x4 block of the screen, and blocks start at multiples
+// of their size. So a triangle drawn tile by tile is the picture drawn whole, and every
+// vector width, the scalar one included, draws the same picture.
 #include <hwy/highway.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -131,6 +132,59 @@ constexpr Widened5 kWidened5 = [] {
   for (int c = 0; c < 32; ++c) w.values[c] = static_cast<float>((c << 3) | (c >> 2));
   return w;
 }();
+
+// log2 of a positive float: exact at powers of two, piecewise linear between them (within
+// 0.09), which is all level choice and blending weights need.
+inline float fastLog2(float x) {
+  const auto bits = std::bit_cast<std::uint32_t>(x);
+  const int exponent = static_cast<int>((bits >> 23) & 255) - 127;
+  const float mantissa = std::bit_cast<float>((bits & 0x007FFFFFu) | 0x3F800000u);
+  return static_cast<float>(exponent) + (mantissa - 1.0f);
+}
+
+// Mip levels are chosen per 4x4 block of the screen, blocks at multiples of 4, from its
+// centre: the level of detail is log2 of the larger texel step there, <= 0 when
+// magnified. One figure for a whole vector costs a few scalar operations instead of a
+// vector's worth of them, and a block's lanes all sample the same levels. The texture
+// coordinates there tell early where the block's texels lie.
+inline constexpr int kLevelBlock = 4;
+struct BlockCentre {
+  float u, v, lod;
+};
+inline BlockCentre blockCentre(const TriangleSetup& s, int x, int y) {
+  const float cx = static_cast<float>(x & -kLevelBlock) + 0.5f * kLevelBlock - s.refX;
+  const float cy = static_cast<float>(y & -kLevelBlock) + 0.5f * kLevelBlock - s.refY;
+  auto at = [&](const Plane& p) { return p.at + p.dx * cx + p.dy * cy; };
+  // With 1/W = q and texture coordinates tu, tv there, the derivatives of
+  // u = (u/W)/(1/W) are ((u/W)' - u (1/W)') / (1/W).
+  const float w = 1.0f / at(s.q), tu = at(s.u) * w, tv = at(s.v) * w;
+  auto step = [&](float d, float t, float dq, float texels) { return (d - t * dq) * w * texels; };
+  const float dudx = step(s.u.dx, tu, s.q.dx, s.texelsU), dvdx = step(s.v.dx, tv, s.q.dx, s.texelsV);
+  const float dudy = step(s.u.dy, tu, s.q.dy, s.texelsU), dvdy = step(s.v.dy, tv, s.q.dy, s.texelsV);
+  const float rho2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
+  // Past the triangle 1/W may be 0 there: coordinates that are no number become 0.
+  return {tu == tu ? tu : 0.0f, tv == tv ? tv : 0.0f, rho2 > 0.0f ? 0.5f * fastLog2(rho2) : 0.0f};
+}
+
+// The level a filter samples and the weight of the next one in 1/256 (0: not sampled):
+// level 0; the nearest level (lod + 0.5); the two levels around lod, mixed by its fraction.
+struct MipChoice {
+  int level, weight;
+};
+inline MipChoice mipChoice(Filter f, float lod, int levelCount) {
+  const int last = levelCount - 1;
+  switch (f) {
+    case Filter::Nearest:
+    case Filter::Linear: return {0, 0};
+    case Filter::MipNearest:
+    case Filter::MipLinear: return {lod > 0.5f ? std::min(static_cast<int>(lod + 0.5f), last) : 0, 0};
+    case Filter::LinearMipNearest:
+    case Filter::LinearMipLinear: break;
+  }
+  const int whole = static_cast<int>(lod);
+  if (!(lod > 0.0f) || whole >= last) return {std::clamp(whole, 0, last), 0};
+  return {whole, static_cast<int>((lod - static_cast<float>(whole)) * 256.0f)};
+}
 
 }  // namespace
 }  // namespace raster
@@ -426,30 +480,18 @@ inline Texels mix(const Texels& a, const Texels& b, const Weight& weight) {
 #endif
 }
 
-// One mip level per lane: its texels' offset from level 0's and its size, each level half
-// the one above (rounded down, at least 1) as the texture makes them.
+// The mip level a block samples, with its size in every lane.
 struct LevelLanes {
-  VI offset, width, height, stride;
-  const std::uint32_t* texels = nullptr;  // the level's, when it is every lane's
+  const Texture::Level& level;
+  const std::uint32_t* texels;
+  VI width, height, stride;
+  explicit LevelLanes(const Texture::Level& l)
+      : level(l), texels(l.texels), width(hn::Set(DI(), l.width)), height(hn::Set(DI(), l.height)),
+        stride(hn::Set(DI(), l.stride)) {}
 };
 
-inline LevelLanes levelLanes(const Texture& t, VI level) {
-  const DI di;
-  // Most blocks take all their lanes from one level: its figures need no gather.
-  const int first = hn::GetLane(level);
-  if (hn::AllTrue(di, hn::Eq(level, hn::Set(di, first)))) {
-    const Texture::Level& l = t.level(first);
-    return {hn::Set(di, t.levelOffsets()[first]), hn::Set(di, l.width), hn::Set(di, l.height),
-            hn::Set(di, l.stride), l.texels};
-  }
-  const VI one = hn::Set(di, 1);
-  const VI width = hn::Max(hn::Set(di, t.width()) >> level, one);
-  const VI height = hn::Max(hn::Set(di, t.height()) >> level, one);
-  return {hn::GatherIndex(di, t.levelOffsets(), level), width, height, hn::Add(width, one)};
-}
-
-// Index of texel (x, y) counted from level 0's texels, as Texture::Level::index().
-inline VI texelIndex(const LevelLanes& l, VI x, VI y) { return hn::Add(l.offset, hn::Add(hn::Mul(y, l.stride), x)); }
+// Index of texel (x, y) of the level, as Texture::Level::index().
+inline VI texelIndex(const LevelLanes& l, VI x, VI y) { return hn::Add(hn::Mul(y, l.stride), x); }
 
 // The four texels of each lane's bilinear tap.
 struct Footprints {
@@ -509,19 +551,19 @@ HWY_INLINE Footprints windowFootprints(const std::uint32_t* corner, int stride, 
 
 // Taps take coordinates already reduced to [0, 1]; whatever a lane holds, its index stays
 // inside its level. As texelNearest().
-HWY_INLINE Texels texelNearest(const std::uint32_t* texels, const LevelLanes& l, VF u, VF v) {
+HWY_INLINE Texels texelNearest(const LevelLanes& l, VF u, VF v) {
   const DF df;
   const DI di;
   auto texel = [&](VF t, VI size) {
     const VI i = hn::ConvertTo(di, hn::Mul(t, hn::ConvertTo(df, size)));
     return hn::Min(hn::Max(i, hn::Zero(di)), hn::Sub(size, hn::Set(di, 1)));
   };
-  return spread(hn::GatherIndex(DU(), texels, texelIndex(l, texel(u, l.width), texel(v, l.height))));
+  return spread(hn::GatherIndex(DU(), l.texels, texelIndex(l, texel(u, l.width), texel(v, l.height))));
 }
 
 // Bilinear taps centred on texel centres, weights in 1/256, repeat at the borders, as
 // texelBilinear().
-HWY_INLINE Texels texelBilinear(const std::uint32_t* texels, const LevelLanes& l, VF u, VF v) {
+HWY_INLINE Texels texelBilinear(const LevelLanes& l, VF u, VF v, [[maybe_unused]] const BlockCentre& centre) {
   const DF df;
   const DI di;
   struct Tap {
@@ -543,89 +585,38 @@ HWY_INLINE Texels texelBilinear(const std::uint32_t* texels, const LevelLanes& l
   };
 #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
   // A block's taps on one level mostly lie close together, magnified or a level or so
-  // smaller: in the window from 3 columns and rows before its first lane's on.
-  if (l.texels) {
-    const DU du;
-    const int x0 = std::max(hn::GetLane(x.first) - 3, 0), y0 = std::max(hn::GetLane(y.first) - 3, 0);
-    const VI column = hn::Sub(x.first, hn::Set(di, x0)), row = hn::Sub(y.first, hn::Set(di, y0));
-    // Unsigned, a column or row before the window's is past it too.
-    const auto inside =
-        hn::And(hn::Lt(hn::BitCast(du, column), hn::Set(du, 7u)), hn::Lt(hn::BitCast(du, row), hn::Set(du, 8u)));
-    if (hn::AllTrue(du, inside)) {
-      const int stride = hn::GetLane(l.stride);
-      return filtered(windowFootprints(l.texels + y0 * stride + x0, stride, hn::GetLane(l.height) - y0,
-                                       hn::Add(hn::ShiftLeft<3>(row), column)));
-    }
-  }
-#endif
-  return filtered(gatherFootprints(texels, texelIndex(l, x.first, y.first), l.stride));
-}
-
-// log2 of positive floats: exact at powers of two, piecewise linear between them (within
-// 0.09), which is all level choice and blending weights need.
-inline VF fastLog2(VF x) {
-  const DF df;
+  // smaller: in the window from 3 columns and rows before the block centre's tap on. Known
+  // before the lanes' coordinates, it is loaded meanwhile.
   const DU du;
-  const VU bits = hn::BitCast(du, x);
-  const VI exponent = hn::Sub(hn::BitCast(DI(), hn::And(hn::ShiftRight<23>(bits), hn::Set(du, 255u))),
-                              hn::Set(DI(), 127));
-  const VF mantissa = hn::BitCast(df, hn::Or(hn::And(bits, hn::Set(du, 0x007FFFFFu)), hn::Set(du, 0x3F800000u)));
-  return hn::Add(hn::ConvertTo(df, exponent), hn::Sub(mantissa, hn::Set(df, 1.0f)));
+  const int x0 = std::max(static_cast<int>(fraction(centre.u) * static_cast<float>(l.level.width) - 0.5f) - 3, 0);
+  const int y0 = std::max(static_cast<int>(fraction(centre.v) * static_cast<float>(l.level.height) - 0.5f) - 3, 0);
+  const VI column = hn::Sub(x.first, hn::Set(di, x0)), row = hn::Sub(y.first, hn::Set(di, y0));
+  // Unsigned, a column or row before the window's is past it too.
+  const auto inside =
+      hn::And(hn::Lt(hn::BitCast(du, column), hn::Set(du, 7u)), hn::Lt(hn::BitCast(du, row), hn::Set(du, 8u)));
+  if (hn::AllTrue(du, inside))
+    return filtered(windowFootprints(l.texels + y0 * l.level.stride + x0, l.level.stride, l.level.height - y0,
+                                     hn::Add(hn::ShiftLeft<3>(row), column)));
+#endif
+  return filtered(gatherFootprints(l.texels, texelIndex(l, x.first, y.first), l.stride));
 }
 
-// The screen derivatives of the texture coordinates at each pixel, and log2 of the larger
-// texel step: the level of detail, <= 0 when magnified.
-struct Derivatives {
-  VF qdx, qdy, udx, udy, vdx, vdy, texelsU, texelsV;
-  explicit Derivatives(const TriangleSetup& s)
-      : qdx(hn::Set(DF(), s.q.dx)), qdy(hn::Set(DF(), s.q.dy)), udx(hn::Set(DF(), s.u.dx)),
-        udy(hn::Set(DF(), s.u.dy)), vdx(hn::Set(DF(), s.v.dx)), vdy(hn::Set(DF(), s.v.dy)),
-        texelsU(hn::Set(DF(), s.texelsU)), texelsV(hn::Set(DF(), s.texelsV)) {}
-
-  // At a pixel with 1/q = w and texture coordinates tu, tv: the derivatives of
-  // u = (u/W)/(1/W) are ((u/W)' - u (1/W)') / (1/W).
-  VF levelOfDetail(VF w, VF tu, VF tv) const {
-    auto step = [&](VF d, VF t, VF dq, VF texels) { return hn::Mul(hn::Mul(hn::Sub(d, hn::Mul(t, dq)), w), texels); };
-    const VF dudx = step(udx, tu, qdx, texelsU), dvdx = step(vdx, tv, qdx, texelsV);
-    const VF dudy = step(udy, tu, qdy, texelsU), dvdy = step(vdy, tv, qdy, texelsV);
-    const VF rho2 = hn::Max(hn::Add(hn::Mul(dudx, dudx), hn::Mul(dvdx, dvdx)),
-                            hn::Add(hn::Mul(dudy, dudy), hn::Mul(dvdy, dvdy)));
-    const VF zero = hn::Zero(DF());
-    return hn::IfThenElseZero(hn::Gt(rho2, zero), hn::Mul(hn::Set(DF(), 0.5f), fastLog2(rho2)));
-  }
-};
-
-// The filters by their level choice: level 0; the nearest level (lod + 0.5); the two
-// levels around lod, mixed by its fraction in 1/256.
+// A block's samples from the levels mipChoice() picks for it.
 template <Filter F>
-inline Texels sampleTexture(const Texture& t, VF lod, VF anyU, VF anyV) {
+HWY_INLINE Texels sampleTexture(const Texture& t, const BlockCentre& centre, VF anyU, VF anyV) {
   constexpr bool kBilinear = F == Filter::Linear || F == Filter::MipLinear || F == Filter::LinearMipLinear;
-  const DF df;
-  const DI di;
   const VF u = hn::Sub(anyU, hn::Floor(anyU)), v = hn::Sub(anyV, hn::Floor(anyV));
-  const std::uint32_t* texels = t.level(0).texels;
   // Inlined at every optimisation level: a call would pass its vectors through memory.
-  auto tap = [&](const LevelLanes& l) __attribute__((always_inline)) {
-    if constexpr (kBilinear) return texelBilinear(texels, l, u, v);
-    else return texelNearest(texels, l, u, v);
+  auto tap = [&](int level) __attribute__((always_inline)) {
+    const LevelLanes l(t.level(level));
+    if constexpr (kBilinear) return texelBilinear(l, u, v, centre);
+    else return texelNearest(l, u, v);
   };
-  const VI last = hn::Set(di, t.levelCount() - 1);
-  if constexpr (F == Filter::Nearest || F == Filter::Linear) {
-    return tap(levelLanes(t, hn::Zero(di)));
-  } else if constexpr (F == Filter::MipNearest || F == Filter::MipLinear) {
-    const VI nearest = hn::Min(hn::ConvertTo(di, hn::Add(lod, hn::Set(df, 0.5f))), last);
-    return tap(levelLanes(t, hn::IfThenZeroElse(hn::RebindMask(di, hn::Not(hn::Gt(lod, hn::Set(df, 0.5f)))), nearest)));
-  } else {
-    const VI whole = hn::ConvertTo(di, lod);
-    const auto single = hn::Or(hn::RebindMask(di, hn::Not(hn::Gt(lod, hn::Zero(df)))), hn::Not(hn::Lt(whole, last)));
-    const VI level = hn::Min(hn::Max(whole, hn::Zero(di)), last);
-    const VI weight = hn::IfThenZeroElse(
-        single, hn::ConvertTo(di, hn::Mul(hn::Sub(lod, hn::ConvertTo(df, whole)), hn::Set(df, 256.0f))));
-    const Texels first = tap(levelLanes(t, level));
-    // A weight of 0 gives the first level exactly: the second is only fetched when needed.
-    if (hn::AllTrue(di, hn::Eq(weight, hn::Zero(di)))) return first;
-    return mix(first, tap(levelLanes(t, hn::Min(hn::Add(level, hn::Set(di, 1)), last))), Weight(weight));
-  }
+  const MipChoice mip = mipChoice(F, centre.lod, t.levelCount());
+  const Texels first = tap(mip.level);
+  // A weight of 0 gives the first level exactly: the second is only fetched when needed.
+  if (mip.weight == 0) return first;
+  return mix(first, tap(mip.level + 1), Weight(hn::Set(DI(), mip.weight)));
 }
 
 inline Color modulate(const Color& c, const Texels& texel) {
@@ -736,6 +727,8 @@ void fillTriangleInBlocks(const FillContext& ctx, const TriangleSetup& s) {
   constexpr bool kPerspective = Mode != ColorMode::Flat;
   constexpr Filter kFilter = filterOf(Mode);
   constexpr bool kMip = kTextured && kFilter != Filter::Nearest && kFilter != Filter::Linear;
+  static_assert(!kMip || (!HWY_HAVE_SCALABLE && kLevelBlock % kRows == 0 && kMaxLanes / kRows <= kLevelBlock),
+                "a block's lanes lie in one level block");
   const DF df;
   const DI di;
   const DU du;
@@ -750,7 +743,6 @@ void fillTriangleInBlocks(const FillContext& ctx, const TriangleSetup& s) {
                    hn::Set(df, s.flat.a)};
   const VF centreX = hn::Set(df, 0.5f - s.refX);
   const VF one = hn::Set(df, 1.0f), half = hn::Set(df, 0.5f);
-  const Derivatives derivatives(s);
   // Lanes outside the spans keep the cells they had. A block row that runs past the
   // target's right edge is shaded in a copy, and one with no pixel to draw in a scratch
   // row, so no byte beyond a row or below the rows drawn is read or written.
@@ -842,15 +834,14 @@ void fillTriangleInBlocks(const FillContext& ctx, const TriangleSetup& s) {
         if (depthTest) pass = hn::AndNot(hn::RebindMask(df, hn::Gt(depthValue, depthOf<D>(oldDepth))), pass);
       }
       if (!hn::AllFalse(df, pass)) {
+        const BlockCentre centre = kTextured ? blockCentre(s, xb, yb) : BlockCentre{};
         Color c = flat;
         if constexpr (kPerspective) {
           const VF w = hn::Div(one, q(cx));
           c = {hn::Mul(r(cx), w), hn::Mul(g(cx), w), hn::Mul(b(cx), w), hn::Mul(a(cx), w)};
           if constexpr (kTextured) {
             const VF tu = hn::Mul(u(cx), w), tv = hn::Mul(v(cx), w);
-            VF lod = hn::Zero(df);
-            if constexpr (kMip) lod = derivatives.levelOfDetail(w, tu, tv);
-            c = modulate(c, sampleTexture<kFilter>(*texture, lod, tu, tv));
+            c = modulate(c, sampleTexture<kFilter>(*texture, centre, tu, tv));
           }
         }
         VF offset = ditherOffsets;

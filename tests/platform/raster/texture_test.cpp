@@ -181,6 +181,69 @@ INSTANTIATE_TEST_SUITE_P(Steps, MipLevel,
                                            LevelCase{1.6f, 1}, LevelCase{2.0f, 1}, LevelCase{3.0f, 2},
                                            LevelCase{4.0f, 2}, LevelCase{8.0f, 3}));
 
+// A floor receding from z = 1.5 to 20 crosses levels 0 to 5. The level is chosen per 4x4
+// block of the screen, at multiples of 4, from the texel step at the block's centre,
+// computed here by hand from the ray; blocks whose step lies near a rounding boundary
+// are skipped.
+TEST(MipLevel, ChosenPerScreenBlockAtItsCentre) {
+  const int W = 128, H = 96;
+  const double S = 64;  // field 1, front 1: w = z
+  auto project = [&](double x, double z, float u, float v) {
+    return raster::Vertex{float(x * S + z * W / 2.0), float(S + z * H / 2.0), float(0.5 * z), float(z), 1, 1, 1, 1, u, v};
+  };
+  std::vector<std::uint32_t> texels = levelDetector(64);
+  raster::Texture texture(texels.data(), 64, 64);
+  Canvas canvas(W, H);
+  canvas.clear(0x123456);
+  raster::State s;
+  s.texture = &texture;
+  s.filter = raster::Filter::MipNearest;
+  s.cullBack = false;
+  raster::Rasterizer r = canvas.rasterizer(s);
+  // u = (x + 2) / 4 and v = (z - 1.5) / 8: 16 texels per unit of x, 8 per unit of z.
+  raster::Vertex v[4] = {project(-2, 1.5, 0, 0), project(2, 1.5, 1, 0), project(2, 20, 1, 18.5f / 8),
+                         project(-2, 20, 0, 18.5f / 8)};
+  std::uint32_t quad[4] = {0, 1, 2, 3};
+  r.drawPolygon(v, quad, 4);
+
+  // At screen point (X, Y) the ray meets the floor at z = S / (Y - H/2), x = (X - W/2) z / S.
+  auto levelOfDetail = [&](double X, double Y) {
+    const double z = S / (Y - H / 2.0), dzdY = -z * z / S;
+    const double dudX = 16 * z / S, dudY = 16 * (X - W / 2.0) / S * dzdY, dvdY = 8 * dzdY;
+    return 0.5 * std::log2(std::max(dudX * dudX, dudY * dudY + dvdY * dvdY));
+  };
+  auto onFloor = [&](double X, double Y) {
+    if (Y <= H / 2.0) return false;
+    const double z = S / (Y - H / 2.0), x = (X - W / 2.0) * z / S;
+    return z > 1.6 && z < 19.5 && x > -1.9 && x < 1.9;
+  };
+  int blocks = 0, pixelsOfOtherLevels = 0;
+  bool levelsSeen[4] = {};
+  for (int by = 0; by < H; by += 4)
+    for (int bx = 0; bx < W; bx += 4) {
+      const double lod = levelOfDetail(bx + 2, by + 2);
+      if (std::fabs(lod - 0.5 - std::round(lod - 0.5)) < 0.15) continue;  // near a boundary
+      const int level = std::min(lod > 0.5 ? int(lod + 0.5) : 0, 3);
+      bool whole = true;
+      for (int y = by; y < by + 4; ++y)
+        for (int x = bx; x < bx + 4; ++x) whole = whole && onFloor(x + 0.5, y + 0.5);
+      if (!whole) continue;
+      ++blocks;
+      levelsSeen[level] = true;
+      for (int y = by; y < by + 4; ++y)
+        for (int x = bx; x < bx + 4; ++x) {
+          ASSERT_EQ(levelShown(canvas.at(x, y)), level)
+              << "pixel (" << x << ", " << y << "), block lod " << lod << ", picture "
+              << rastertest::saveForLook("block-levels", canvas.color);
+          const double own = levelOfDetail(x + 0.5, y + 0.5);
+          pixelsOfOtherLevels += std::min(own > 0.5 ? int(own + 0.5) : 0, 3) != level;
+        }
+    }
+  EXPECT_GT(blocks, 60);
+  EXPECT_TRUE(levelsSeen[0] && levelsSeen[1] && levelsSeen[2] && levelsSeen[3]);
+  EXPECT_GT(pixelsOfOtherLevels, 20) << "the probe must catch a level chosen per pixel";
+}
+
 // Between two levels: at 2^1.5 texels per pixel, point samples of levels 1 and 2 mixed
 // half and half; level 2 has lost green, so green reads 64 or 191.
 TEST(MipLevel, LinearMipBlendsTwoLevels) {
