@@ -6,11 +6,7 @@
 // order come before the runs, one at a time from a count all threads share. Between passes
 // the workers spin before they sleep, as long as the pauses between recent passes were,
 // when those were short: at thousands of frames a second the next pass comes sooner than a
-// sleeping thread wakes up, while at sixty frames a second nobody spins for long. A worker
-// that loses its core while it spins sleeps at once after its passes for a while: the
-// machine has more work than cores, its spinning only takes turns from the threads that
-// have work, ours included, and a sleeper the next pass wakes runs sooner than a spinner
-// waiting for its turn.
+// sleeping thread wakes up, while at sixty frames a second nobody spins for long.
 //
 // The caller publishes a pass by a generation count, odd while it writes the pass down;
 // workers count themselves in before they read it, so the caller rewrites it only when none
@@ -42,10 +38,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kLeastSpin = std::chrono::microseconds(100);
 constexpr auto kLongestSpunPause = std::chrono::microseconds(1500);
 constexpr int kPausesKept = 16;
-// A gap this long between two looks of a spinning worker at the clock is a core lost to
-// another thread; the worker then spins no more for kSleepAtOnceFor.
-constexpr auto kLostCore = std::chrono::microseconds(50);
-constexpr auto kSleepAtOnceFor = std::chrono::milliseconds(500);
 
 int machineThreads() {
   cpu_set_t set;
@@ -159,9 +151,8 @@ class Pool {
   void work(int slot) {
     insidePass = true;
     std::uint32_t seen = 0;
-    Clock::time_point sleepAtOnceUntil{};
     for (;;) {
-      const std::uint32_t g = awaitPass(seen, sleepAtOnceUntil);
+      const std::uint32_t g = awaitPass(seen);
       inside_.fetch_add(1);
       if (generation_.load() != g) {  // closed again before we got in
         inside_.fetch_sub(1);
@@ -176,29 +167,18 @@ class Pool {
   }
 
   // An open generation other than `seen`.
-  std::uint32_t awaitPass(std::uint32_t seen, Clock::time_point& sleepAtOnceUntil) {
-    auto start = Clock::now(), looked = start;
-    // Since the last look, also when the pass came while the core was lost.
-    auto lookAtClock = [&] {
-      const Clock::time_point now = Clock::now();
-      if (now - looked > kLostCore) sleepAtOnceUntil = now + kSleepAtOnceFor;
-      looked = now;
-      return now;
-    };
+  std::uint32_t awaitPass(std::uint32_t seen) {
+    auto start = Clock::now();
     for (int spins = 0;; ++spins) {
       const std::uint32_t g = generation_.load(std::memory_order_acquire);
-      if ((g & 1) == 0 && g != seen) {
-        lookAtClock();
-        return g;
-      }
+      if ((g & 1) == 0 && g != seen) return g;
       relax();
       if ((spins & 63) != 63) continue;
-      const Clock::time_point now = lookAtClock();
-      if (now >= sleepAtOnceUntil && now - start < Clock::duration(spinTime_.load(std::memory_order_relaxed))) continue;
+      if (Clock::now() - start < Clock::duration(spinTime_.load(std::memory_order_relaxed))) continue;
       sleepers_.fetch_add(1);
       generation_.wait(g);
       sleepers_.fetch_sub(1);
-      start = looked = Clock::now();
+      start = Clock::now();
     }
   }
 

@@ -139,7 +139,7 @@ TEST(WorkerPoolSleep, WorkersWakeAfterAPause) {
 }
 
 // Four threads on one core: spinning workers lose it to each other and to the caller, and
-// sleep at once after their passes from then on; every one is still woken for every pass.
+// every one still comes to every pass.
 TEST(WorkerPoolSleep, WorkersThatLostTheirCoreStillComeToEveryPass) {
   cpu_set_t machine, one;
   ASSERT_EQ(sched_getaffinity(0, sizeof machine, &machine), 0);
