@@ -15,8 +15,10 @@ inline Rgba unpackTexel(std::uint32_t t) {
   return {float((t >> 16) & 255), float((t >> 8) & 255), float(t & 255), float(t >> 24)};
 }
 
-// u - floor(u) without a library call; coordinates are kept within +-2^22 pictures.
+// u - floor(u) without a library call; coordinates are kept within +-2^22 pictures, and
+// one that is not a number reads as 0 rather than as an index outside the texture.
 inline float fraction(float u) {
+  if (u != u) return 0.0f;
   u = std::clamp(u, -4194304.0f, 4194304.0f);
   int i = static_cast<int>(u);
   i -= static_cast<float>(i) > u;

@@ -338,3 +338,40 @@ TEST(Modulation, TexelTimesVertexColour) {
 }
 
 }  // namespace
+
+// Coordinates that are not numbers or lie beyond any float's fraction still sample inside
+// the texture, for points, lines and faces, at every quality and on every instruction set:
+// a one-colour texture keeps its colour wherever something is drawn.
+TEST(Addressing, UnusableCoordinatesStayInsideTheTexture) {
+  const float kBad[] = {std::nanf(""), INFINITY, -INFINITY, 1e30f, -1e30f};
+  std::vector<std::uint32_t> texels(64, 0xFF40A0C0);
+  raster::Texture texture(texels.data(), 8, 8);
+  for (int simd = 0; simd < raster::simdCount(); ++simd) {
+    raster::useSimdAt(simd);
+    for (raster::Fill fill : {raster::Fill::Points, raster::Fill::Wireframe, raster::Fill::Solid})
+      for (int filter = 0; filter <= int(raster::Filter::LinearMipLinear); ++filter)
+        for (float bad : kBad) {
+          Canvas canvas(16, 16);
+          canvas.clear(0);
+          raster::State s;
+          s.texture = &texture;
+          s.filter = raster::Filter(filter);
+          s.fill = fill;
+          raster::Rasterizer r = canvas.rasterizer(s);
+          raster::Vertex v[4] = {at(1, 1, 0.5f, 0xFFFFFFFF, 1, bad, 0), at(15, 1, 0.5f, 0xFFFFFFFF, 1, 1, bad),
+                                 at(15, 15, 0.5f, 0xFFFFFFFF, 2, bad, bad), at(1, 15, 0.5f, 0xFFFFFFFF, 1, 0, 1)};
+          std::uint32_t quad[4] = {0, 1, 2, 3};
+          r.drawPolygon(v, quad, 4);
+          int drawn = 0;
+          for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+              if (canvas.at(x, y) == 0) continue;
+              ++drawn;
+              ASSERT_EQ(canvas.at(x, y), 0x40A0C0u) << "simd " << simd << " fill " << int(fill) << " filter "
+                                                    << filter << " coordinate " << bad << " at " << x << ", " << y;
+            }
+          EXPECT_GT(drawn, 0) << "simd " << simd << " fill " << int(fill) << " filter " << filter;
+        }
+  }
+  raster::useSimd(raster::Simd::Best);
+}
