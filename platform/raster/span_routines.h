@@ -292,7 +292,7 @@ HWY_INLINE hn::Vec<D> loadPackedRows(D d, std::uint8_t* const* rows) {
   }
 }
 template <int Count, class D>
-HWY_INLINE void storePackedRows(hn::Vec<D> v, D d, std::uint8_t* const* rows) {
+HWY_INLINE void storePackedRows(hn::Vec<D> v, [[maybe_unused]] D d, std::uint8_t* const* rows) {
   const hn::Half<D> dh;
   if constexpr (Count > 1) {
     storePackedRows<Count / 2>(hn::LowerHalf(dh, v), dh, rows);
