@@ -162,8 +162,9 @@ inline BlockCentre blockCentre(const TriangleSetup& s, int x, int y) {
   const float dudx = step(s.u.dx, tu, s.q.dx, s.texelsU), dvdx = step(s.v.dx, tv, s.q.dx, s.texelsV);
   const float dudy = step(s.u.dy, tu, s.q.dy, s.texelsU), dvdy = step(s.v.dy, tv, s.q.dy, s.texelsV);
   const float rho2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
-  // Past the triangle 1/W may be 0 there: coordinates that are no number become 0.
-  return {tu == tu ? tu : 0.0f, tv == tv ? tv : 0.0f, rho2 > 0.0f ? 0.5f * fastLog2(rho2) : 0.0f};
+  // Past the triangle 1/W may be 0 there; coordinates that are no number read as 0 in
+  // fraction(), and such a step as level 0.
+  return {tu, tv, rho2 > 0.0f ? 0.5f * fastLog2(rho2) : 0.0f};
 }
 
 // The level a filter samples and the weight of the next one in 1/256 (0: not sampled):
