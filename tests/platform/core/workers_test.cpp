@@ -113,27 +113,33 @@ TEST_P(WorkerPool, PassesFromTwoThreadsAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Threads, WorkerPool, ::testing::Values(1, 2, 3, 15));
 
-// Workers that have fallen asleep between passes wake for the next one.
+// A pass of `count` indices, each held until `threads` threads have come in: true when
+// that many came.
+bool threadsMeetInOnePass(int count, std::size_t threads) {
+  std::mutex m;
+  std::set<std::thread::id> seen;
+  std::atomic<bool> met{true};
+  core::parallelFor(count, [&](int) {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      seen.insert(std::this_thread::get_id());
+    }
+    if (!waitFor([&] {
+          std::lock_guard<std::mutex> lock(m);
+          return seen.size() >= threads;
+        }))
+      met = false;
+  });
+  return met;
+}
+
+// Workers that have fallen asleep between passes wake for the next one: a second thread
+// comes in.
 TEST(WorkerPoolSleep, WorkersWakeAfterAPause) {
   core::setWorkerThreads(4);
   for (int pass = 0; pass < 3; ++pass) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::mutex m;
-    std::set<std::thread::id> threads;
-    std::atomic<bool> joined{true};
-    core::parallelFor(64, [&](int) {
-      {
-        std::lock_guard<std::mutex> lock(m);
-        threads.insert(std::this_thread::get_id());
-      }
-      // Held here until a second thread has come in.
-      if (!waitFor([&] {
-            std::lock_guard<std::mutex> lock(m);
-            return threads.size() >= 2;
-          }))
-        joined = false;
-    });
-    ASSERT_TRUE(joined) << "pass " << pass;
+    ASSERT_TRUE(threadsMeetInOnePass(64, 2)) << "pass " << pass;
   }
   core::setWorkerThreads(0);
 }
@@ -152,21 +158,7 @@ TEST(WorkerPoolSleep, WorkersThatLostTheirCoreStillComeToEveryPass) {
   ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
   core::setWorkerThreads(4);  // its threads start on the one core
   for (int pass = 0; pass < 30; ++pass) {
-    std::mutex m;
-    std::set<std::thread::id> threads;
-    std::atomic<bool> joined{true};
-    core::parallelFor(8, [&](int) {
-      {
-        std::lock_guard<std::mutex> lock(m);
-        threads.insert(std::this_thread::get_id());
-      }
-      if (!waitFor([&] {
-            std::lock_guard<std::mutex> lock(m);
-            return threads.size() == 4;
-          }))
-        joined = false;
-    });
-    ASSERT_TRUE(joined) << "pass " << pass;
+    ASSERT_TRUE(threadsMeetInOnePass(8, 4)) << "pass " << pass;
     // Pauses short enough for the workers to spin through them, on a core they share.
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
