@@ -146,11 +146,14 @@ bool presentToWindow(HWND window, const core::PixelBuffer& source, const RECT* s
     }
   };
   // Bands of whole rows on all workers: long runs of each row stream faster than the
-  // drawing's tiles would, even from the cache of the core that drew them.
-  constexpr int kBandRows = 32;
+  // drawing's tiles would, even from the cache of the core that drew them. A few even bands
+  // a thread: a band count that is no multiple of the threads leaves some with one more.
+  constexpr int kBandsPerThread = 4;
+  const int rows = y1 - y0, bands = std::min(rows, core::workerThreads() * kBandsPerThread);
   const size_t bytes = static_cast<size_t>(x1 - x0) * 4;
-  core::parallelFor((y1 - y0 + kBandRows - 1) / kBandRows, [&](int band) {
-    const int first = y0 + band * kBandRows, last = std::min(y1, first + kBandRows);
+  core::parallelFor(bands, [&](int band) {
+    const int first = y0 + static_cast<int>(static_cast<long long>(rows) * band / bands);
+    const int last = y0 + static_cast<int>(static_cast<long long>(rows) * (band + 1) / bands);
     int previousRow = -1;
     for (int y = first; y < last; ++y) {
       auto* out = reinterpret_cast<std::uint32_t*>(target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch) + x0;

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/core/workers.h"
 #include "platform/raster/raster.h"
 #include "platform/win32/bridge.h"
 #include "tests/platform/win32/window_fixture.h"
@@ -155,6 +156,35 @@ TEST_F(PresentTest, DestinationIsClippedToTheClientArea) {
   EXPECT_EQ(p.at(0, 0), static_cast<std::uint32_t>(3 * 16 + 2));
   EXPECT_EQ(p.at(3, 3), static_cast<std::uint32_t>(6 * 16 + 5));
   EXPECT_FALSE(win32::presentToWindow(reinterpret_cast<HWND>(0x12345), s.buffer, nullptr, RECT{0, 0, 4, 4}));
+}
+
+// The rows are shared out among the threads in bands: whatever the thread count and the
+// picture's height, each window row shows the source row its centre falls in.
+TEST_F(PresentTest, EveryRowLandsOnceOnAnyThreadCount) {
+  struct Case {
+    int sourceRows, windowRows;
+  };
+  const Case cases[] = {{1, 1}, {7, 7}, {59, 59}, {61, 61}, {200, 200}, {37, 121}, {121, 37}};
+  for (int threads : {1, 3, 15}) {
+    core::setWorkerThreads(threads);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << threads << " threads, " << c.sourceRows << " rows to " << c.windowRows);
+      HWND w = shown(WS_POPUP, 3, c.windowRows);
+      Surface s(3, c.sourceRows, PixelFormat::Rgb888);
+      for (int y = 0; y < c.sourceRows; ++y)
+        for (int x = 0; x < 3; ++x) core::writePixel(s.buffer, x, y, static_cast<std::uint32_t>(y << 8 | x));
+      ASSERT_TRUE(win32::presentToWindow(w, s.buffer, nullptr, RECT{0, 0, 3, c.windowRows}));
+      auto p = platform::testing::clientPicture(w);
+      int wrong = 0;
+      for (int y = 0; y < c.windowRows; ++y) {
+        const int sourceRow = (2 * y + 1) * c.sourceRows / (2 * c.windowRows);
+        for (int x = 0; x < 3; ++x) wrong += p.at(x, y) != static_cast<std::uint32_t>(sourceRow << 8 | x);
+      }
+      EXPECT_EQ(wrong, 0);
+      DestroyWindow(w);
+    }
+  }
+  core::setWorkerThreads(0);
 }
 
 // A frame over the whole client area is written once, into what the host shows; the
