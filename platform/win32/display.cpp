@@ -151,6 +151,14 @@ bool presentToWindow(HWND window, const core::PixelBuffer& source, const RECT* s
   constexpr int kBandsPerThread = 4;
   const int rows = y1 - y0, bands = std::min(rows, core::workerThreads() * kBandsPerThread);
   const size_t bytes = static_cast<size_t>(x1 - x0) * 4;
+  // The processor's own prefetch stops at the end of a page, and a row of a large picture
+  // is about one: each band asks for its next source row while it converts this one.
+  const int cellBytes = core::bytesPerPixel(source.format);
+  const size_t sourceBytes = static_cast<size_t>(sw) * static_cast<size_t>(cellBytes);
+  auto prefetchRow = [&](int sy) {
+    const std::uint8_t* row = source.pixels + static_cast<std::ptrdiff_t>(sy) * source.pitch + src.left * cellBytes;
+    for (size_t i = 0; i < sourceBytes; i += 64) __builtin_prefetch(row + i);
+  };
   core::parallelFor(bands, [&](int band) {
     const int first = y0 + static_cast<int>(static_cast<long long>(rows) * band / bands);
     const int last = y0 + static_cast<int>(static_cast<long long>(rows) * (band + 1) / bands);
@@ -158,6 +166,7 @@ bool presentToWindow(HWND window, const core::PixelBuffer& source, const RECT* s
     for (int y = first; y < last; ++y) {
       auto* out = reinterpret_cast<std::uint32_t*>(target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch) + x0;
       const int sy = sourceRow(y);
+      if (y + 1 < last && sourceRow(y + 1) != sy) prefetchRow(sourceRow(y + 1));
       if (sy == previousRow)  // a stretched row repeats the one above
         std::memcpy(out, reinterpret_cast<const std::uint8_t*>(out) - target.pitch, bytes);
       else
