@@ -8,9 +8,9 @@
 // when those were short: at thousands of frames a second the next pass comes sooner than a
 // sleeping thread wakes up, while at sixty frames a second nobody spins for long.
 //
-// The caller publishes a pass by a generation count, odd while it writes the pass down;
-// workers count themselves in before they read it, so the caller rewrites it only when none
-// is inside.
+// The caller publishes a pass by a generation count and never waits for the workers to let
+// go of the last one: each range of indices carries the generation it belongs to, so a
+// worker late for a pass that is over finds nothing of it left and nothing of the next.
 #include "platform/core/workers.h"
 
 #include <sched.h>
@@ -71,6 +71,40 @@ inline void relax() {
 // thread alone.
 thread_local bool insidePass = false;
 
+// The pass number and a range of indices [front, back) in one word, so that a thread late
+// for a pass that is over takes nothing from the next one.
+struct Range {
+  std::uint32_t pass;
+  int front, back;
+
+  static Range of(std::uint64_t word) {
+    return {static_cast<std::uint32_t>(word >> 32), static_cast<int>(word >> 16 & 0xFFFF),
+            static_cast<int>(word & 0xFFFF)};
+  }
+  std::uint64_t word() const {
+    return static_cast<std::uint64_t>(pass) << 32 | static_cast<std::uint64_t>(front) << 16 |
+           static_cast<std::uint64_t>(back);
+  }
+};
+constexpr int kMostIndices = 0xFFFF;
+
+// Takes an index from `range` for pass `pass`: the front one or the back one. A range still
+// of an earlier pass is first set to `fresh`, this pass's; a thread late for a pass finds its
+// ranges taken or of a later pass. The index, or -1 when none is left.
+int take(std::atomic<std::uint64_t>& range, std::uint32_t pass, bool fromFront, Range fresh) {
+  std::uint64_t now = range.load(std::memory_order_relaxed);
+  for (;;) {
+    Range r = Range::of(now);
+    if (r.pass != pass) {
+      if (static_cast<std::int32_t>(r.pass - pass) > 0) return -1;
+      r = fresh;
+    }
+    if (r.front >= r.back) return -1;
+    const int index = fromFront ? r.front++ : --r.back;
+    if (range.compare_exchange_weak(now, r.word(), std::memory_order_relaxed)) return index;
+  }
+}
+
 class Pool {
  public:
   explicit Pool(int threads) : threads_(threads), shares_(std::make_unique<Share[]>(static_cast<std::size_t>(threads))) {
@@ -79,8 +113,7 @@ class Pool {
 
   ~Pool() {
     std::lock_guard<std::mutex> lock(caller_);
-    openPass([this] { stopping_ = true; });
-    generation_.notify_all();
+    publish({nullptr, nullptr, 0, 0, true});
     for (std::thread& t : workers_) t.join();
   }
 
@@ -99,19 +132,9 @@ class Pool {
     if (!lock.owns_lock()) return alone();
     insidePass = true;
     const Clock::time_point passStart = Clock::now();
-    openPass([&] {
-      body_ = body;
-      context_ = context;
-      inOrder_ = std::clamp(inOrder, 0, count);
-      next_.store(0, std::memory_order_relaxed);
-      const int inRuns = count - inOrder_;
-      for (int slot = 0; slot < threads_; ++slot)
-        shares_[static_cast<std::size_t>(slot)].left.store(
-            Share::pack(inOrder_ + first(slot, inRuns), inOrder_ + first(slot + 1, inRuns)), std::memory_order_relaxed);
-      remaining_.store(count, std::memory_order_relaxed);
-    });
-    if (sleepers_.load() > 0) generation_.notify_all();
-    takeIndices(0);
+    remaining_.store(count, std::memory_order_relaxed);
+    const Pass pass{body, context, count, std::clamp(inOrder, 0, count), false};
+    takeIndices(0, pass, publish(pass));
     for (int spins = 0; remaining_.load(std::memory_order_acquire) != 0; ++spins) {
       if (spins < 4096) relax();
       else std::this_thread::yield();
@@ -122,6 +145,54 @@ class Pool {
   }
 
  private:
+  // A pass as the caller wrote it down for the generation `written` (0 while writing).
+  // There are two, the one being handed out and the last, so that writing one down never
+  // waits for a worker still reading the other; a worker that reads one being rewritten
+  // sees `written` change and knows its pass is over.
+  struct Pass {
+    void (*body)(void*, int);
+    void* context;
+    int count, inOrder;  // [0, inOrder) in order, the rest in runs
+    bool stopping;
+  };
+  struct alignas(64) PassRecord {
+    std::atomic<std::uint32_t> written{0};
+    std::atomic<void (*)(void*, int)> body{nullptr};
+    std::atomic<void*> context{nullptr};
+    std::atomic<int> count{0};
+    std::atomic<int> inOrder{0};
+    std::atomic<bool> stopping{false};
+  };
+
+  // Writes the pass down, opens it and returns its generation.
+  std::uint32_t publish(const Pass& pass) {
+    std::uint32_t g = generation_.load(std::memory_order_relaxed) + 1;
+    if (g == 0) g = 1;  // 0 is no pass
+    PassRecord& record = passes_[g & 1];
+    // A worker that reads a field written here reads `written` as 0 after it, not as the
+    // generation it read before.
+    record.written.store(0, std::memory_order_relaxed);
+    record.body.store(pass.body, std::memory_order_release);
+    record.context.store(pass.context, std::memory_order_release);
+    record.count.store(pass.count, std::memory_order_release);
+    record.inOrder.store(pass.inOrder, std::memory_order_release);
+    record.stopping.store(pass.stopping, std::memory_order_release);
+    record.written.store(g, std::memory_order_release);
+    generation_.store(g);
+    if (sleepers_.load() > 0) generation_.notify_all();
+    return g;
+  }
+
+  // The pass of generation g, unless its record is being rewritten for a later one.
+  bool read(std::uint32_t g, Pass* pass) const {
+    const PassRecord& record = passes_[g & 1];
+    if (record.written.load(std::memory_order_acquire) != g) return false;
+    *pass = {record.body.load(std::memory_order_acquire), record.context.load(std::memory_order_acquire),
+             record.count.load(std::memory_order_acquire), record.inOrder.load(std::memory_order_acquire),
+             record.stopping.load(std::memory_order_acquire)};
+    return record.written.load(std::memory_order_relaxed) == g;
+  }
+
   // The indices a thread is offered first: [first(slot), first(slot + 1)).
   int first(int slot, int count) const {
     return static_cast<int>(static_cast<std::int64_t>(slot) * count / threads_);
@@ -137,41 +208,24 @@ class Pool {
     spinTime_.store(longest.count(), std::memory_order_relaxed);
   }
 
-  // Closes the current pass, waits until no worker is inside it, writes the next one
-  // down and opens it.
-  template <class WriteDown>
-  void openPass(WriteDown writeDown) {
-    const std::uint32_t g = generation_.load(std::memory_order_relaxed);
-    generation_.store(g + 1);
-    while (inside_.load() != 0) relax();
-    writeDown();
-    generation_.store(g + 2);
-  }
-
   void work(int slot) {
     insidePass = true;
     std::uint32_t seen = 0;
     for (;;) {
-      const std::uint32_t g = awaitPass(seen);
-      inside_.fetch_add(1);
-      if (generation_.load() != g) {  // closed again before we got in
-        inside_.fetch_sub(1);
-        continue;
-      }
-      seen = g;
-      const bool stop = stopping_;
-      if (!stop) takeIndices(slot);
-      inside_.fetch_sub(1);
-      if (stop) return;
+      seen = awaitPass(seen);
+      Pass pass;
+      if (!read(seen, &pass)) continue;  // over already
+      if (pass.stopping) return;
+      takeIndices(slot, pass, seen);
     }
   }
 
-  // An open generation other than `seen`.
+  // A generation other than `seen`.
   std::uint32_t awaitPass(std::uint32_t seen) {
     auto start = Clock::now();
     for (int spins = 0;; ++spins) {
       const std::uint32_t g = generation_.load(std::memory_order_acquire);
-      if ((g & 1) == 0 && g != seen) return g;
+      if (g != seen) return g;
       relax();
       if ((spins & 63) != 63) continue;
       if (Clock::now() - start < Clock::duration(spinTime_.load(std::memory_order_relaxed))) continue;
@@ -184,62 +238,41 @@ class Pool {
 
   // The indices in order, then this thread's own run from its front, then the others' from
   // their backs, so that an owner a little late still finds most of its run.
-  void takeIndices(int slot) {
+  void takeIndices(int slot, const Pass& pass, std::uint32_t g) {
+    const int inRuns = pass.count - pass.inOrder;
+    auto run = [&](int s) {
+      return Range{g, pass.inOrder + first(s, inRuns), pass.inOrder + first(s + 1, inRuns)};
+    };
     int done = 0;
-    if (inOrder_ > 0)
-      for (int i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < inOrder_; ++done) body_(context_, i);
-    for (int i; (i = shares_[static_cast<std::size_t>(slot)].takeFront()) >= 0; ++done) body_(context_, i);
+    for (int i; (i = take(next_, g, true, Range{g, 0, pass.inOrder})) >= 0; ++done) pass.body(pass.context, i);
+    for (int i; (i = take(shares_[static_cast<std::size_t>(slot)].left, g, true, run(slot))) >= 0; ++done)
+      pass.body(pass.context, i);
     for (int k = 1; k < threads_; ++k) {
-      Share& s = shares_[static_cast<std::size_t>((slot + k) % threads_)];
-      for (int i; (i = s.takeBack()) >= 0; ++done) body_(context_, i);
+      const int other = (slot + k) % threads_;
+      for (int i; (i = take(shares_[static_cast<std::size_t>(other)].left, g, false, run(other))) >= 0; ++done)
+        pass.body(pass.context, i);
     }
     if (done) remaining_.fetch_sub(done, std::memory_order_release);
   }
 
-  // The indices [front, back) of a run not taken yet, in one word.
+  // A thread's run of a pass, the indices of it not taken yet.
   struct alignas(64) Share {
     std::atomic<std::uint64_t> left{0};
-
-    static std::uint64_t pack(int front, int back) {
-      return static_cast<std::uint64_t>(static_cast<std::uint32_t>(front)) << 32 | static_cast<std::uint32_t>(back);
-    }
-    // The index taken, or -1 when none is left.
-    int takeFront() {
-      std::uint64_t now = left.load(std::memory_order_relaxed);
-      for (;;) {
-        const int front = static_cast<int>(now >> 32), back = static_cast<int>(now & 0xFFFFFFFFu);
-        if (front >= back) return -1;
-        if (left.compare_exchange_weak(now, pack(front + 1, back), std::memory_order_relaxed)) return front;
-      }
-    }
-    int takeBack() {
-      std::uint64_t now = left.load(std::memory_order_relaxed);
-      for (;;) {
-        const int front = static_cast<int>(now >> 32), back = static_cast<int>(now & 0xFFFFFFFFu);
-        if (front >= back) return -1;
-        if (left.compare_exchange_weak(now, pack(front, back - 1), std::memory_order_relaxed)) return back - 1;
-      }
-    }
   };
 
   const int threads_;
   std::unique_ptr<Share[]> shares_;
   std::vector<std::thread> workers_;
   std::mutex caller_;
-  // The pass, written while the generation is odd.
-  void (*body_)(void*, int) = nullptr;
-  void* context_ = nullptr;
-  int inOrder_ = 0;  // [0, inOrder_) in order, the rest in runs
-  bool stopping_ = false;
+  PassRecord passes_[2];
   // The caller's: when its last pass ended, and the pauses before the last passes.
   Clock::time_point lastPassEnd_ = Clock::now();
   Clock::duration pauses_[kPausesKept] = {};
   int nextPause_ = 0;
   alignas(64) std::atomic<Clock::rep> spinTime_{Clock::duration(kLeastSpin).count()};
   alignas(64) std::atomic<std::uint32_t> generation_{0};
-  alignas(64) std::atomic<int> inside_{0};
   alignas(64) std::atomic<int> remaining_{0};
-  alignas(64) std::atomic<int> next_{0};  // the next index in order
+  alignas(64) std::atomic<std::uint64_t> next_{0};  // the indices in order not taken yet
   alignas(64) std::atomic<int> sleepers_{0};
 };
 
@@ -262,7 +295,23 @@ void setWorkerThreads(int n) {
 }
 
 void forEachIndex(int count, void (*body)(void*, int), void* context, int inOrder) {
-  pool()->run(count, body, context, inOrder);
+  if (count <= kMostIndices) return pool()->run(count, body, context, inOrder);
+  // A pass counts its indices in 16 bits: a longer one goes as several.
+  struct Part {
+    void (*body)(void*, int);
+    void* context;
+    int offset;
+  };
+  for (int offset = 0; offset < count; offset += kMostIndices) {
+    Part part{body, context, offset};
+    pool()->run(
+        std::min(kMostIndices, count - offset),
+        [](void* p, int i) {
+          const Part& part = *static_cast<Part*>(p);
+          part.body(part.context, part.offset + i);
+        },
+        &part, inOrder - offset);
+  }
 }
 
 }  // namespace core

@@ -38,6 +38,34 @@ TEST_P(WorkerPool, EveryIndexOnceAndDoneOnReturn) {
   }
 }
 
+// Passes of other sizes one right after the other, each on memory of its own that is gone
+// when it returns: a thread still busy with one pass, or late for it, must neither run an
+// index of the next with the last one's body nor leave one of them out. The last index is
+// slow, so the pass must not return before it ends.
+TEST_P(WorkerPool, PassesOneAfterTheOtherKeepApart) {
+  constexpr int kCounts[] = {3, 17, 64, 5, 200};
+  for (int pass = 0; pass < 3000; ++pass) {
+    const int count = kCounts[pass % 5], inOrder = pass % 3 == 0 ? count / 2 : 0;
+    std::vector<int> runs(static_cast<std::size_t>(count));
+    core::parallelFor(
+        count,
+        [&](int i) {
+          if (i == count - 1) std::this_thread::sleep_for(std::chrono::microseconds(20));
+          ++runs[static_cast<std::size_t>(i)];
+        },
+        inOrder);
+    for (int i = 0; i < count; ++i) ASSERT_EQ(runs[static_cast<std::size_t>(i)], 1) << "index " << i << ", pass " << pass;
+  }
+}
+
+// More indices than one pass counts go in several.
+TEST_P(WorkerPool, LongPassRunsEveryIndexOnce) {
+  constexpr int kCount = 150000, kInOrder = 70000;
+  std::vector<int> runs(kCount);
+  core::parallelFor(kCount, [&](int i) { ++runs[static_cast<std::size_t>(i)]; }, kInOrder);
+  for (int i = 0; i < kCount; ++i) ASSERT_EQ(runs[static_cast<std::size_t>(i)], 1) << "index " << i;
+}
+
 // Each index takes a ticket as it starts. Every index in order below it was handed out
 // before it: one that takes its ticket later was still on its way to that on another
 // thread, one per thread at most. (Handed out in runs, a thread's run starts ahead of
