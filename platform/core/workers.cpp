@@ -237,22 +237,25 @@ class Pool {
   }
 
   // The indices in order, then this thread's own run from its front, then the others' from
-  // their backs, so that an owner a little late still finds most of its run.
+  // their backs, so that an owner a little late still finds most of its run. What is done
+  // is counted off as soon as a range runs dry: the pass ends with its last index, not with
+  // the last look through the others' ranges.
   void takeIndices(int slot, const Pass& pass, std::uint32_t g) {
     const int inRuns = pass.count - pass.inOrder;
-    auto run = [&](int s) {
+    auto runOf = [&](int s) {
       return Range{g, pass.inOrder + first(s, inRuns), pass.inOrder + first(s + 1, inRuns)};
     };
-    int done = 0;
-    for (int i; (i = take(next_, g, true, Range{g, 0, pass.inOrder})) >= 0; ++done) pass.body(pass.context, i);
-    for (int i; (i = take(shares_[static_cast<std::size_t>(slot)].left, g, true, run(slot))) >= 0; ++done)
-      pass.body(pass.context, i);
+    auto drain = [&](std::atomic<std::uint64_t>& range, bool fromFront, Range fresh) {
+      int done = 0;
+      for (int i; (i = take(range, g, fromFront, fresh)) >= 0; ++done) pass.body(pass.context, i);
+      if (done) remaining_.fetch_sub(done, std::memory_order_release);
+    };
+    drain(next_, true, Range{g, 0, pass.inOrder});
+    drain(shares_[static_cast<std::size_t>(slot)].left, true, runOf(slot));
     for (int k = 1; k < threads_; ++k) {
       const int other = (slot + k) % threads_;
-      for (int i; (i = take(shares_[static_cast<std::size_t>(other)].left, g, false, run(other))) >= 0; ++done)
-        pass.body(pass.context, i);
+      drain(shares_[static_cast<std::size_t>(other)].left, false, runOf(other));
     }
-    if (done) remaining_.fetch_sub(done, std::memory_order_release);
   }
 
   // A thread's run of a pass, the indices of it not taken yet.
