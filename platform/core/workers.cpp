@@ -178,6 +178,7 @@ class Pool {
     record.inOrder.store(pass.inOrder, std::memory_order_release);
     record.stopping.store(pass.stopping, std::memory_order_release);
     record.written.store(g, std::memory_order_release);
+    next_.store(std::uint64_t{g} << 32, std::memory_order_release);
     generation_.store(g);
     if (sleepers_.load() > 0) generation_.notify_all();
     return g;
@@ -250,12 +251,37 @@ class Pool {
       for (int i; (i = take(range, g, fromFront, fresh)) >= 0; ++done) pass.body(pass.context, i);
       if (done) remaining_.fetch_sub(done, std::memory_order_release);
     };
-    drain(next_, true, Range{g, 0, pass.inOrder});
+    drainInOrder(pass, g);
     drain(shares_[static_cast<std::size_t>(slot)].left, true, runOf(slot));
     for (int k = 1; k < threads_; ++k) {
       const int other = (slot + k) % threads_;
       drain(shares_[static_cast<std::size_t>(other)].left, false, runOf(other));
     }
+  }
+
+  // The indices in order, from a count all threads add to, which carries its generation.
+  // A thread late for pass g may draw an index of a later pass: that pass cannot end before
+  // the index has run, so its record is still there to run it by.
+  void drainInOrder(const Pass& pass, std::uint32_t g) {
+    int done = 0;
+    for (;;) {
+      const std::uint64_t drawn = next_.fetch_add(1, std::memory_order_acquire);
+      const auto drawnPass = static_cast<std::uint32_t>(drawn >> 32);
+      const auto index = static_cast<int>(static_cast<std::uint32_t>(drawn));
+      if (drawnPass == g) {
+        if (index >= pass.inOrder) break;
+        pass.body(pass.context, index);
+        ++done;
+        continue;
+      }
+      Pass later;
+      if (read(drawnPass, &later) && index < later.inOrder) {
+        later.body(later.context, index);
+        remaining_.fetch_sub(1, std::memory_order_release);
+      }
+      break;
+    }
+    if (done) remaining_.fetch_sub(done, std::memory_order_release);
   }
 
   // A thread's run of a pass, the indices of it not taken yet.
@@ -275,7 +301,7 @@ class Pool {
   alignas(64) std::atomic<Clock::rep> spinTime_{Clock::duration(kLeastSpin).count()};
   alignas(64) std::atomic<std::uint32_t> generation_{0};
   alignas(64) std::atomic<int> remaining_{0};
-  alignas(64) std::atomic<std::uint64_t> next_{0};  // the indices in order not taken yet
+  alignas(64) std::atomic<std::uint64_t> next_{0};  // generation and next index in order
   alignas(64) std::atomic<int> sleepers_{0};
 };
 

@@ -41,10 +41,10 @@ TEST_P(WorkerPool, EveryIndexOnceAndDoneOnReturn) {
 // Passes of other sizes one right after the other, each on memory of its own that is gone
 // when it returns: a thread still busy with one pass, or late for it, must neither run an
 // index of the next with the last one's body nor leave one of them out. The last index is
-// slow, so the pass must not return before it ends.
-TEST_P(WorkerPool, PassesOneAfterTheOtherKeepApart) {
+// slow, so the pass must not return before it ends. True when every index ran once.
+bool passesKeepApart(int passes) {
   constexpr int kCounts[] = {3, 17, 64, 5, 200};
-  for (int pass = 0; pass < 3000; ++pass) {
+  for (int pass = 0; pass < passes; ++pass) {
     const int count = kCounts[pass % 5], inOrder = pass % 3 == 0 ? count / 2 : 0;
     std::vector<int> runs(static_cast<std::size_t>(count));
     core::parallelFor(
@@ -54,9 +54,16 @@ TEST_P(WorkerPool, PassesOneAfterTheOtherKeepApart) {
           ++runs[static_cast<std::size_t>(i)];
         },
         inOrder);
-    for (int i = 0; i < count; ++i) ASSERT_EQ(runs[static_cast<std::size_t>(i)], 1) << "index " << i << ", pass " << pass;
+    for (int i = 0; i < count; ++i) {
+      if (runs[static_cast<std::size_t>(i)] == 1) continue;
+      ADD_FAILURE() << "index " << i << " of pass " << pass << " ran " << runs[static_cast<std::size_t>(i)] << " times";
+      return false;
+    }
   }
+  return true;
 }
+
+TEST_P(WorkerPool, PassesOneAfterTheOtherKeepApart) { EXPECT_TRUE(passesKeepApart(3000)); }
 
 // More indices than one pass counts go in several.
 TEST_P(WorkerPool, LongPassRunsEveryIndexOnce) {
@@ -173,7 +180,7 @@ TEST(WorkerPoolSleep, WorkersWakeAfterAPause) {
 }
 
 // Four threads on one core: spinning workers lose it to each other and to the caller, and
-// every one still comes to every pass.
+// every one still comes to every pass, and passes keep apart.
 TEST(WorkerPoolSleep, WorkersThatLostTheirCoreStillComeToEveryPass) {
   cpu_set_t machine, one;
   ASSERT_EQ(sched_getaffinity(0, sizeof machine, &machine), 0);
@@ -190,6 +197,8 @@ TEST(WorkerPoolSleep, WorkersThatLostTheirCoreStillComeToEveryPass) {
     // Pauses short enough for the workers to spin through them, on a core they share.
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
+  // Back to back, on one core a thread is often late for a pass that is over.
+  EXPECT_TRUE(passesKeepApart(300));
   core::setWorkerThreads(1);  // no thread left on the one core
   ASSERT_EQ(sched_setaffinity(0, sizeof machine, &machine), 0);
   core::setWorkerThreads(0);
