@@ -251,7 +251,7 @@ class Pool {
       for (int i; (i = take(range, g, fromFront, fresh)) >= 0; ++done) pass.body(pass.context, i);
       if (done) remaining_.fetch_sub(done, std::memory_order_release);
     };
-    drainInOrder(pass, g);
+    if (pass.inOrder > 0) drainInOrder(pass, g);
     drain(shares_[static_cast<std::size_t>(slot)].left, true, runOf(slot));
     for (int k = 1; k < threads_; ++k) {
       const int other = (slot + k) % threads_;
