@@ -89,8 +89,9 @@ struct Range {
 constexpr int kMostIndices = 0xFFFF;
 
 // Takes an index from `range` for pass `pass`: the front one or the back one. A range still
-// of an earlier pass is first set to `fresh`, this pass's; a thread late for a pass finds its
-// ranges taken or of a later pass. The index, or -1 when none is left.
+// of an earlier pass is first set to `fresh`, this pass's. A thread late for a pass that is
+// over finds its ranges taken, of a later pass, or older and empty in it (one with indices
+// was taken, and so set to it). The index, or -1 when none is left.
 int take(std::atomic<std::uint64_t>& range, std::uint32_t pass, bool fromFront, Range fresh) {
   std::uint64_t now = range.load(std::memory_order_relaxed);
   for (;;) {
@@ -167,7 +168,7 @@ class Pool {
   // Writes the pass down, opens it and returns its generation.
   std::uint32_t publish(const Pass& pass) {
     std::uint32_t g = generation_.load(std::memory_order_relaxed) + 1;
-    if (g == 0) g = 1;  // 0 is no pass
+    if (g == 0) g = 2;  // 0 is no pass; the records still take turns
     PassRecord& record = passes_[g & 1];
     // A worker that reads a field written here reads `written` as 0 after it, not as the
     // generation it read before.
