@@ -146,7 +146,7 @@ inline float fastLog2(float x) {
 // centre: the level of detail is log2 of the larger texel step there, <= 0 when
 // magnified. One figure for a whole vector costs a few scalar operations instead of a
 // vector's worth of them, and a block's lanes all sample the same levels. The texture
-// coordinates there tell early where the block's texels lie.
+// coordinates there, reduced to [0, 1], tell early where the block's texels lie.
 inline constexpr int kLevelBlock = 4;
 struct BlockCentre {
   float u, v, lod;
@@ -164,7 +164,7 @@ inline BlockCentre blockCentre(const TriangleSetup& s, int x, int y) {
   const float rho2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
   // Past the triangle 1/W may be 0 there; coordinates that are no number read as 0 in
   // fraction(), and such a step as level 0.
-  return {tu, tv, rho2 > 0.0f ? 0.5f * fastLog2(rho2) : 0.0f};
+  return {fraction(tu), fraction(tv), rho2 > 0.0f ? 0.5f * fastLog2(rho2) : 0.0f};
 }
 
 // The level a filter samples and the weight of the next one in 1/256 (0: not sampled):
@@ -589,8 +589,8 @@ HWY_INLINE Texels texelBilinear(const LevelLanes& l, VF u, VF v, [[maybe_unused]
   // smaller: in the window from 3 columns and rows before the block centre's tap on. Known
   // before the lanes' coordinates, it is loaded meanwhile.
   const DU du;
-  const int x0 = std::max(static_cast<int>(fraction(centre.u) * static_cast<float>(l.level.width) - 0.5f) - 3, 0);
-  const int y0 = std::max(static_cast<int>(fraction(centre.v) * static_cast<float>(l.level.height) - 0.5f) - 3, 0);
+  const int x0 = std::max(static_cast<int>(centre.u * static_cast<float>(l.level.width) - 0.5f) - 3, 0);
+  const int y0 = std::max(static_cast<int>(centre.v * static_cast<float>(l.level.height) - 0.5f) - 3, 0);
   const VI column = hn::Sub(x.first, hn::Set(di, x0)), row = hn::Sub(y.first, hn::Set(di, y0));
   // Unsigned, a column or row before the window's is past it too.
   const auto inside =
@@ -667,16 +667,14 @@ struct BlockLanes {
 };
 
 // A plane's values along a block's rows, at lane positions cx (pixel centres relative to
-// refX); cy holds each row's centre relative to refY.
-template <int Rows>
+// refX); cy holds in each row's lanes that row's centre relative to refY. Every lane
+// computes its row's start itself, as a scalar at + dy * cy would: one product for all
+// rows instead of a product and a blend per row.
 struct BlockPlane {
   VF at, dx;
   BlockPlane() = default;
-  BlockPlane(const Plane& p, const float (&cy)[Rows], const BlockLanes<Rows>& lanes) : dx(hn::Set(DF(), p.dx)) {
-    float rowAt[Rows];
-    for (int k = 0; k < Rows; ++k) rowAt[k] = p.at + p.dy * cy[k];
-    at = lanes.perRow(DF(), rowAt);
-  }
+  BlockPlane(const Plane& p, VF cy)
+      : at(hn::Add(hn::Set(DF(), p.at), hn::Mul(hn::Set(DF(), p.dy), cy))), dx(hn::Set(DF(), p.dx)) {}
   VF operator()(VF cx) const { return hn::Add(at, hn::Mul(dx, cx)); }
 };
 
@@ -783,10 +781,11 @@ void fillTriangleInBlocks(const FillContext& ctx, const TriangleSetup& s) {
     const VI spanLo = lanes.perRow(di, lo), spanLast = lanes.perRow(di, last);
     const VI nearestLo = lanes.perRow(di, nearLo), nearestLast = lanes.perRow(di, nearLast);
     const BlockDepth<D, kRows> depthAt(s, y, lanes);
-    BlockPlane<kRows> q, r, g, b, a, u, v;
+    [[maybe_unused]] const VF rowCy = lanes.perRow(df, cy);
+    BlockPlane q, r, g, b, a, u, v;
     if constexpr (kPerspective)
-      q = {s.q, cy, lanes}, r = {s.r, cy, lanes}, g = {s.g, cy, lanes}, b = {s.b, cy, lanes}, a = {s.a, cy, lanes};
-    if constexpr (kTextured) u = {s.u, cy, lanes}, v = {s.v, cy, lanes};
+      q = {s.q, rowCy}, r = {s.r, rowCy}, g = {s.g, rowCy}, b = {s.b, rowCy}, a = {s.a, rowCy};
+    if constexpr (kTextured) u = {s.u, rowCy}, v = {s.v, rowCy};
     // Rows of 4 lanes or more start at multiples of 4: the thresholds repeat along them.
     const float* ditherRows[kRows];
     for (int k = 0; k < kRows; ++k) ditherRows[k] = kDitherRows.offsets[(yb + k) & 3];
