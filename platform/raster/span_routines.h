@@ -527,24 +527,31 @@ HWY_INLINE Footprints gatherFootprints(const std::uint32_t* texels, VI index, VI
 }
 
 #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
-// The footprints of taps that all lie in a window of 8 columns and 9 rows of one level,
-// from its top left texel `corner` on (rows past `lastRow` are not read): the rows are
-// loaded whole and each texel picked from them by a permute, lane `at` holding its tap's
-// row in the window times 8 plus its column. A gather of eight pairs costs as much as
-// some seven permutes.
+// The footprints of taps that all lie in a window of 8 columns and `Rows` rows of one
+// level, from its top left texel `corner` on (rows past `lastRow` are not read): the rows
+// are loaded whole and each texel picked from them by a permute, lane `at` holding its
+// tap's row in the window times 8 plus its column. A gather of eight pairs costs as much
+// as some seven permutes. Taps in 4 rows, their rows below them in the 5th, take one
+// permute a texel; in 8 and a 9th, two and a blend.
+template <int Rows>
 HWY_INLINE Footprints windowFootprints(const std::uint32_t* corner, int stride, int lastRow, VI at) {
-  __m256i row[9];
-  for (int k = 0; k < 9; ++k)
+  static_assert(Rows == 5 || Rows == 9);
+  __m256i row[Rows];
+  for (int k = 0; k < Rows; ++k)
     row[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(corner + std::min(k, lastRow) * stride));
   // Rows k and k + 1; a permute picks from two such, four rows.
   auto rows = [&](int k) __attribute__((always_inline)) {
     return _mm512_inserti64x4(_mm512_castsi256_si512(row[k]), row[k + 1], 1);
   };
   const __m512i left = at.raw, right = _mm512_add_epi32(left, _mm512_set1_epi32(1));
-  const __mmask16 upper = _mm512_cmplt_epi32_mask(left, _mm512_set1_epi32(32));
   auto pick = [&](int first, __m512i i) __attribute__((always_inline)) {
-    return VU{_mm512_mask_blend_epi32(upper, _mm512_permutex2var_epi32(rows(first + 4), i, rows(first + 6)),
-                                      _mm512_permutex2var_epi32(rows(first), i, rows(first + 2)))};
+    const __m512i upper4 = _mm512_permutex2var_epi32(rows(first), i, rows(first + 2));
+    if constexpr (Rows == 5) {
+      return VU{upper4};
+    } else {
+      const __mmask16 upper = _mm512_cmplt_epi32_mask(left, _mm512_set1_epi32(32));
+      return VU{_mm512_mask_blend_epi32(upper, _mm512_permutex2var_epi32(rows(first + 4), i, rows(first + 6)), upper4)};
+    }
   };
   return {pick(0, left), pick(0, right), pick(1, left), pick(1, right)};
 }
@@ -586,18 +593,28 @@ HWY_INLINE Texels texelBilinear(const LevelLanes& l, VF u, VF v, [[maybe_unused]
   };
 #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
   // A block's taps on one level mostly lie close together, magnified or a level or so
-  // smaller: in the window from 3 columns and rows before the block centre's tap on. Known
-  // before the lanes' coordinates, it is loaded meanwhile.
+  // smaller: in the window from 3 columns before the block centre's tap on and, at most a
+  // texel a pixel, 2 rows before it, else 3. Known before the lanes' coordinates, it is
+  // loaded meanwhile.
   const DU du;
-  const int x0 = std::max(static_cast<int>(centre.u * static_cast<float>(l.level.width) - 0.5f) - 3, 0);
-  const int y0 = std::max(static_cast<int>(centre.v * static_cast<float>(l.level.height) - 0.5f) - 3, 0);
-  const VI column = hn::Sub(x.first, hn::Set(di, x0)), row = hn::Sub(y.first, hn::Set(di, y0));
+  const int centreColumn = static_cast<int>(centre.u * static_cast<float>(l.level.width) - 0.5f);
+  const int centreRow = static_cast<int>(centre.v * static_cast<float>(l.level.height) - 0.5f);
+  const int x0 = std::max(centreColumn - 3, 0);
+  const VI column = hn::Sub(x.first, hn::Set(di, x0));
   // Unsigned, a column or row before the window's is past it too.
-  const auto inside =
-      hn::And(hn::Lt(hn::BitCast(du, column), hn::Set(du, 7u)), hn::Lt(hn::BitCast(du, row), hn::Set(du, 8u)));
-  if (hn::AllTrue(du, inside))
-    return filtered(windowFootprints(l.texels + y0 * l.level.stride + x0, l.level.stride, l.level.height - y0,
-                                     hn::Add(hn::ShiftLeft<3>(row), column)));
+  const auto columnsInside = hn::Lt(hn::BitCast(du, column), hn::Set(du, 7u));
+  auto window = [&]<int Rows>(int y0) __attribute__((always_inline)) {
+    const VI row = hn::Sub(y.first, hn::Set(di, y0));
+    return std::pair{hn::AllTrue(du, hn::And(columnsInside, hn::Lt(hn::BitCast(du, row), hn::Set(du, Rows - 1u)))),
+                     hn::Add(hn::ShiftLeft<3>(row), column)};
+  };
+  const int nearY0 = std::max(centreRow - 2, 0);
+  if (const auto [inside, at] = window.template operator()<5>(nearY0); inside)
+    return filtered(windowFootprints<5>(l.texels + nearY0 * l.level.stride + x0, l.level.stride,
+                                        l.level.height - nearY0, at));
+  const int y0 = std::max(centreRow - 3, 0);
+  if (const auto [inside, at] = window.template operator()<9>(y0); inside)
+    return filtered(windowFootprints<9>(l.texels + y0 * l.level.stride + x0, l.level.stride, l.level.height - y0, at));
 #endif
   return filtered(gatherFootprints(l.texels, texelIndex(l, x.first, y.first), l.stride));
 }
