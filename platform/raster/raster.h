@@ -219,19 +219,27 @@ class Rasterizer {
   // thread that then sets them up and bins them, each face a fan of `faceCounts[i]` corners
   // one after the other from `corners`, in `state`. The runs go to the bins in their order,
   // after everything drawn before, as if each face were drawn as a new polygon (without
-  // memo or batch). A run whose state does not fill is only written.
+  // memo or batch). A run whose state does not fill is only written. A `held` run is set up
+  // with the others but goes to the bins only at drawHeldRuns, as if drawn there.
   struct FaceRun {
     const RunState* state;
     const Vertex* corners;
     const std::uint32_t* faceCounts;
     std::uint32_t faces;
+    bool held = false;
+  };
+  // The held runs of one drawFaceRuns.
+  struct HeldRuns {
+    std::uint32_t span;
+    std::size_t triangles;  // those of the runs that fill
   };
   template <class Write>
-  void drawFaceRuns(const FaceRun* runs, int count, Write&& write) {
+  HeldRuns drawFaceRuns(const FaceRun* runs, int count, Write&& write) {
     using W = std::remove_reference_t<Write>;
-    drawFaceRuns(runs, count, [](void* w, int r) { (*static_cast<W*>(w))(r); }, &write);
+    return drawFaceRuns(runs, count, [](void* w, int r) { (*static_cast<W*>(w))(r); }, &write);
   }
-  void drawFaceRuns(const FaceRun* runs, int count, void (*write)(void* context, int run), void* context);
+  HeldRuns drawFaceRuns(const FaceRun* runs, int count, void (*write)(void* context, int run), void* context);
+  void drawHeldRuns(const HeldRuns& held);
 
   // One face, drawn by the fill mode: its vertices, its own edges, or a fan (v0, vi, vi+1).
   void drawPolygon(const Vertex* vertices, const std::uint32_t* indices, int count);

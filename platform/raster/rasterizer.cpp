@@ -272,21 +272,36 @@ Rasterizer::RunState Rasterizer::runState() {
   return {fills ? binnedState() : 0, setupKey_, fills};
 }
 
-void Rasterizer::drawFaceRuns(const FaceRun* runs, int count, void (*write)(void*, int), void* context) {
+namespace {
+
+std::size_t trianglesOf(const Rasterizer::FaceRun& run) {
+  std::size_t triangles = 0;
+  for (std::uint32_t f = 0; f < run.faces; ++f) triangles += std::max(run.faceCounts[f], 2u) - 2;
+  return triangles;
+}
+
+}  // namespace
+
+Rasterizer::HeldRuns Rasterizer::drawFaceRuns(const FaceRun* runs, int count, void (*write)(void*, int), void* context) {
   binWaiting();
-  // Each triangle of a face drawn as new takes its place in the memo, skipped.
-  if (memo_) {
-    for (int r = 0; r < count; ++r) {
-      if (!runs[r].state->fills) continue;
-      for (std::uint32_t f = 0; f < runs[r].faces; ++f)
-        for (std::uint32_t t = 2; t < runs[r].faceCounts[f]; ++t) memo_->skip();
+  HeldRuns held{0, 0};
+  bool holds = false;
+  for (int r = 0; r < count; ++r) {
+    if (!runs[r].state->fills) continue;
+    const std::size_t triangles = trianglesOf(runs[r]);
+    if (runs[r].held) {
+      held.triangles += triangles;
+      holds = true;
+    } else if (memo_) {
+      // Each triangle of a face drawn as new takes its place in the memo, skipped.
+      for (std::size_t t = 0; t < triangles; ++t) memo_->skip();
     }
   }
   if (!bins_) {
     for (int r = 0; r < count; ++r) write(context, r);
-    return;
+    return held;
   }
-  bins_->addTriangleRuns(count, [&](int r, auto&& add) {
+  auto setUp = [&](int r, auto&& add) {
     write(context, r);
     const FaceRun& run = runs[r];
     if (!run.state->fills) return;
@@ -300,7 +315,17 @@ void Rasterizer::drawFaceRuns(const FaceRun* runs, int count, void (*write)(void
       }
       face += corners;
     }
-  });
+  };
+  if (holds) held.span = bins_->addTriangleRuns(count, setUp, [&](int r) { return runs[r].held; });
+  else bins_->addTriangleRuns(count, setUp);
+  return held;
+}
+
+void Rasterizer::drawHeldRuns(const HeldRuns& held) {
+  binWaiting();
+  if (memo_)
+    for (std::size_t t = 0; t < held.triangles; ++t) memo_->skip();
+  if (bins_ && held.triangles) bins_->binHeldRuns(held.span);
 }
 
 void Rasterizer::setVerticesStay(bool stay) {

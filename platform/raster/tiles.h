@@ -65,16 +65,16 @@ class TileBins {
   // draws the runs in order, after everything added before them.
   template <class SetUp>
   void addTriangleRuns(int count, SetUp&& setUp) {
-    const std::uint32_t span = beginRuns(count);
-    core::parallelFor(count, [&](int r) {
-      Run& run = startRun(span, r);
-      setUp(r, [&](std::uint32_t state, const TriangleSetup& setup, int xBegin, int xEnd) {
-        addToRun(run, state, setup, xBegin, xEnd);
-      });
-      closeRun(run, span, r);
-    });
-    endRuns(span);
+    addRuns(count, setUp, [](int) { return false; }, false);
   }
+  // The same, but the runs r for which held(r) go to a span of their own, set up in the same
+  // pass: the tiles draw them, in order, only from binHeldRuns(span) on, after whatever is
+  // added in between. Returns that span.
+  template <class SetUp, class Held>
+  std::uint32_t addTriangleRuns(int count, SetUp&& setUp, Held&& held) {
+    return addRuns(count, setUp, held, true);
+  }
+  void binHeldRuns(std::uint32_t span) { endRuns(span); }
 
  private:
   // A bin entry: the kind in the top three bits, an index into that kind's list below.
@@ -144,6 +144,22 @@ class TileBins {
   // none of it is on the target.
   template <class Inside>
   bool forEachTileOf(const TriangleSetup& setup, int xBegin, int xEnd, Inside&& inside) const;
+  // Both addTriangleRuns; with `holds`, a span for the held runs beside the one binned now.
+  template <class SetUp, class Held>
+  std::uint32_t addRuns(int count, SetUp& setUp, const Held& held, bool holds) {
+    const std::uint32_t span = beginRuns(count);
+    const std::uint32_t heldSpan = holds ? beginRuns(count) : span;
+    core::parallelFor(count, [&](int r) {
+      const std::uint32_t into = holds && held(r) ? heldSpan : span;
+      Run& run = startRun(into, r);
+      setUp(r, [&](std::uint32_t state, const TriangleSetup& setup, int xBegin, int xEnd) {
+        addToRun(run, state, setup, xBegin, xEnd);
+      });
+      closeRun(run, into, r);
+    });
+    endRuns(span);
+    return heldSpan;
+  }
   // addTriangleRuns' steps. beginRuns returns the index of the span of `count` new runs.
   std::uint32_t beginRuns(int count);
   Run& startRun(std::uint32_t span, int index);

@@ -112,9 +112,14 @@ class SceneRenderer {
     bool kept = false;
     for (std::size_t k = 0; k < lists_.order.size();) {
       const Deferred& d = lists_.deferred[lists_.order[k]];
-      if (d.state != current || d.token != token || d.faces) {
+      if (d.state != current || d.token != token || d.faces || d.held >= 0) {
         endKeptFaces();
         token = 0, kept = false;
+      }
+      if (d.held >= 0) {
+        if constexpr (kFillsInRuns) raster_.drawHeldRuns(lists_.heldRuns[static_cast<std::size_t>(d.held)]);
+        ++k;
+        continue;
       }
       if (d.faces) {
         k = drawDeferredRuns(k);
@@ -223,9 +228,16 @@ class SceneRenderer {
   // The new meshes draws[begin, end) transformed and lit on all workers, in runs of faces
   // of up to about kRunCorners corners, so a big mesh is not left to one thread. With
   // `inRuns`, each run's opaque faces are also set up and binned by the thread that lit
-  // them; the rest are drawn from their corners after.
+  // them, and so are its translucent ones where they can wait as runs, held back for their
+  // turn after the opaque faces; the rest are drawn from their corners after.
   void lightAndDraw(std::size_t begin, std::size_t end, bool inRuns) {
     constexpr std::size_t kRunCorners = 256;
+    // Translucent runs are set up in the same pass and held till their turn, unless faces
+    // drawn one by one would have to go between them.
+    bool holdsTranslucent = inRuns, anyTranslucent = false;
+    for (std::size_t i = begin; i < end; ++i)
+      for (const MeshGroup& group : lists_.draws[i].mesh->groups())
+        if (translucent(lookOf(group))) anyTranslucent = true, holdsTranslucent = holdsTranslucent && waitsInRuns(group);
     lists_.lightRuns.clear();
     lists_.runStates.clear();
     for (std::size_t i = begin; i < end; ++i) {
@@ -235,7 +247,7 @@ class SceneRenderer {
       d.lit->corners.resize(corners);
       raster::Vertex* out = d.lit->corners.data();
       for (const MeshGroup& group : d.mesh->groups()) {
-        const std::uint32_t state = inRuns ? runStateOf(group) : 0;
+        const std::uint32_t state = inRuns ? runStateOf(group, holdsTranslucent) : 0;
         const auto faces = static_cast<std::uint32_t>(group.faceFirst.size());
         for (std::uint32_t first = 0; first < faces;) {
           raster::Vertex* const start = out;
@@ -260,8 +272,19 @@ class SceneRenderer {
         lists_.faceRuns.clear();
         for (const RenderLists::LightRun& run : lists_.lightRuns)
           lists_.faceRuns.push_back({&lists_.runStates[run.state], run.corners,
-                                     run.group->faceCount.data() + run.firstFace, run.endFace - run.firstFace});
-        raster_.drawFaceRuns(lists_.faceRuns.data(), runs, light);
+                                     run.group->faceCount.data() + run.firstFace, run.endFace - run.firstFace,
+                                     holdsTranslucent && translucent(lookOf(*run.group))});
+        const raster::Rasterizer::HeldRuns held = raster_.drawFaceRuns(lists_.faceRuns.data(), runs, light);
+        if (holdsTranslucent) {
+          // Every group is drawn: the translucent ones wait as one entry for their turn.
+          if (anyTranslucent) {
+            lists_.heldRuns.push_back(held);
+            Deferred waiting{nullptr, 0, 0, -1, 0.0f, true, nullptr, 0, 0};
+            waiting.held = static_cast<int>(lists_.heldRuns.size()) - 1;
+            lists_.deferred.push_back(waiting);
+          }
+          return;
+        }
       }
     }
     if (!inRuns) core::parallelFor(runs, light);
@@ -321,10 +344,10 @@ class SceneRenderer {
   }
 
   // Where the state the group's faces are filled with in runs is among the Render's run
-  // states: translucent faces wait, so their runs only light.
-  std::uint32_t runStateOf(const MeshGroup& group) {
+  // states: translucent faces wait, so their runs only light unless they are `held`.
+  std::uint32_t runStateOf(const MeshGroup& group, bool held) {
     if constexpr (kFillsInRuns) {
-      if (translucent(lookOf(group))) {
+      if (translucent(lookOf(group)) && !held) {
         lists_.runStates.push_back({0, {}, false});
       } else {
         raster_.setState(stateOf(group));

@@ -46,6 +46,7 @@ struct RenderLists {
     const std::uint32_t* faceCounts;  // a run's faces' corner counts, from `corners` on
     std::uint32_t faces;              // in the run; 0 for one face of `count` corners
     std::uint64_t token;              // of its group's faces, drawn one after the other; or 0
+    int held = -1;  // in heldRuns: runs set up with the opaque faces, binned from here
   };
 
   LightSet lights;
@@ -53,6 +54,7 @@ struct RenderLists {
   std::vector<LightRun> lightRuns;
   std::vector<raster::Rasterizer::RunState> runStates;
   std::vector<raster::Rasterizer::FaceRun> faceRuns;
+  std::vector<raster::Rasterizer::HeldRuns> heldRuns;
   std::vector<raster::Vertex> face, pool;
   std::vector<raster::State> states;
   std::vector<Deferred> deferred;
@@ -62,7 +64,7 @@ struct RenderLists {
 
   // Empties all but the identity, keeping the storage; the lights are gathered anew.
   void clear() {
-    draws.clear(), lightRuns.clear(), runStates.clear(), faceRuns.clear(), face.clear(), pool.clear(), states.clear(), deferred.clear(), order.clear();
+    draws.clear(), lightRuns.clear(), runStates.clear(), faceRuns.clear(), heldRuns.clear(), face.clear(), pool.clear(), states.clear(), deferred.clear(), order.clear();
     meshKey.clear();
   }
 };

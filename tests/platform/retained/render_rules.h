@@ -35,6 +35,25 @@ TEST_P(Render, TranslucentFacesWaitForTheOpaqueOnes) {
   EXPECT_EQ(centre(), 0x80007Fu);
 }
 
+// Translucent faces go in scene order also where meshes, set up in runs, and a builder
+// drawn as a visual, face by face, take turns: red, green, blue.
+TEST_P(Render, TranslucentMeshesAndBuildersKeepTheSceneOrder) {
+  square(10, 4, kHalfRed);
+  Ref<IDirect3DRMMeshBuilder3> builder;
+  ASSERT_EQ(rm->CreateMeshBuilder(builder.out()), D3DRM_OK);
+  D3DVECTOR v[4] = {{-6, 6, 12}, {6, 6, 12}, {6, -6, 12}, {-6, -6, 12}};
+  DWORD face[] = {4, 0, 1, 2, 3, 0};
+  ASSERT_EQ(builder->AddFaces(4, v, 0, nullptr, face, nullptr), D3DRM_OK);
+  builder->SetColor(kHalfGreen);
+  builder->SetQuality(D3DRMRENDER_UNLITFLAT);
+  Ref<IDirect3DRMFrame3> f;
+  ASSERT_EQ(rm->CreateFrame(scene.get(), f.out()), D3DRM_OK);
+  ASSERT_EQ(f->AddVisual(builder.get()), D3DRM_OK);
+  square(14, 8, 0x800000FF);
+  // Each half over what is there: (64, 128, 0) after green, halved under the blue.
+  EXPECT_EQ(centre(), 0x204080u);
+}
+
 TEST_P(Render, WithoutBlendedTransparencyAlphaIsIgnored) {
   device->SetRenderMode(0);
   square(10, 4, kHalfRed);
