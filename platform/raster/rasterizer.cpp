@@ -286,17 +286,14 @@ Rasterizer::HeldRuns Rasterizer::drawFaceRuns(const FaceRun* runs, int count, vo
   binWaiting();
   HeldRuns held{0, 0};
   bool holds = false;
+  std::size_t triangles = 0;
   for (int r = 0; r < count; ++r) {
     if (!runs[r].state->fills) continue;
-    const std::size_t triangles = trianglesOf(runs[r]);
-    if (runs[r].held) {
-      held.triangles += triangles;
-      holds = true;
-    } else if (memo_) {
-      // Each triangle of a face drawn as new takes its place in the memo, skipped.
-      for (std::size_t t = 0; t < triangles; ++t) memo_->skip();
-    }
+    (runs[r].held ? held.triangles : triangles) += trianglesOf(runs[r]);
+    holds = holds || runs[r].held;
   }
+  // Each triangle of a face drawn as new takes its place in the memo, skipped.
+  if (memo_) memo_->skip(triangles);
   if (!bins_) {
     for (int r = 0; r < count; ++r) write(context, r);
     return held;
@@ -323,8 +320,7 @@ Rasterizer::HeldRuns Rasterizer::drawFaceRuns(const FaceRun* runs, int count, vo
 
 void Rasterizer::drawHeldRuns(const HeldRuns& held) {
   binWaiting();
-  if (memo_)
-    for (std::size_t t = 0; t < held.triangles; ++t) memo_->skip();
+  if (memo_) memo_->skip(held.triangles);
   if (bins_ && held.triangles) bins_->binHeldRuns(held.span);
 }
 

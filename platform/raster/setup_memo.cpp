@@ -12,6 +12,7 @@ void SetupMemo::beginPass() {
   if (diverged_) std::swap(kept_, fresh_);
   place_ = 0;
   diverged_ = false;
+  skipped_ = 0;  // the places skipped last are found nowhere: beyond the end
 }
 
 void SetupMemo::diverge(std::size_t faces) {
@@ -54,6 +55,7 @@ bool SetupMemo::follow(const Face* before, bool same, const Input& input, std::u
   if (same) *kept = {kept_.setups.data() + before->first, before->count};
   if (same && !diverged_) return true;
   if (!diverged_) diverge(place_ - 1);
+  writeSkipped();
   fresh_.inputs.push_back(input);
   fresh_.faces.push_back({static_cast<std::uint32_t>(fresh_.setups.size()), 0,
                           static_cast<std::uint32_t>(fresh_.inputs.size()), token});
@@ -63,19 +65,27 @@ bool SetupMemo::follow(const Face* before, bool same, const Input& input, std::u
   return true;
 }
 
-void SetupMemo::skip() {
-  const std::size_t place = place_++;
-  if (!diverged_) diverge(place);
-  fresh_.faces.push_back({static_cast<std::uint32_t>(fresh_.setups.size()), 0,
-                          static_cast<std::uint32_t>(fresh_.inputs.size()), kNowhere});
+void SetupMemo::skip(std::size_t faces) {
+  if (faces == 0) return;
+  if (!diverged_) diverge(place_);
+  place_ += faces;
+  skipped_ += faces;
+}
+
+void SetupMemo::writeSkipped() {
+  const Face skipped{static_cast<std::uint32_t>(fresh_.setups.size()), 0,
+                     static_cast<std::uint32_t>(fresh_.inputs.size()), kNowhere};
+  fresh_.faces.insert(fresh_.faces.end(), skipped_, skipped);
+  skipped_ = 0;
 }
 
 void SetupMemo::forgetFaces() {
-  assert(diverged_ && !fresh_.faces.empty());
-  fresh_.faces.back().token = kNowhere;
+  assert(diverged_ && (skipped_ || !fresh_.faces.empty()));
+  if (skipped_ == 0) fresh_.faces.back().token = kNowhere;  // a skipped place is found nowhere already
 }
 
 void SetupMemo::keep(const TriangleSetup& setup, int xBegin, int xEnd) {
+  assert(skipped_ == 0);
   fresh_.setups.push_back({setup, xBegin, xEnd});
   ++fresh_.faces.back().count;
 }

@@ -42,9 +42,9 @@ class SetupMemo {
   // The faces kept since replayFaces are not all those of its token after all (the state
   // changed amid them): the next pass finds nothing there.
   void forgetFaces();
-  // A face the caller knows to be new, set up without looking or keeping: what moves every
-  // frame costs no compare and no copy. The next pass sets up its place anew.
-  void skip();
+  // `faces` faces the caller knows to be new, set up without looking or keeping: what moves
+  // every frame costs no compare and no copy. The next pass sets up their places anew.
+  void skip(std::size_t faces = 1);
 
  private:
   // How a place is looked up: by its face's input, by a caller's token, or not at all.
@@ -52,7 +52,7 @@ class SetupMemo {
   static constexpr std::uint64_t kNowhere = std::numeric_limits<std::uint64_t>::max();
 
   // What a looked-up place was set up from (faces under a token: the key alone). A skipped
-  // face has none, so skipping one writes a few words.
+  // face has none, so skipping one writes a few words at most.
   struct Input {
     Vertex corners[3];
     SetupKey key;
@@ -74,12 +74,17 @@ class SetupMemo {
   bool follow(const Face* before, bool same, const Input& input, std::uint64_t token, std::span<const Kept>* kept);
   // Starts `fresh_` with the first `faces` faces of `kept_`.
   void diverge(std::size_t faces);
+  // The places skipped since the last one written, written: before a place that is found.
+  void writeSkipped();
 
   // While a pass repeats the last one, nothing is copied: the faces it has met are the
   // first `place_` of `kept_`. From its first new face on, it is written into `fresh_`.
   Pass kept_, fresh_;
   std::size_t place_ = 0;
   bool diverged_ = false;
+  // Places skipped after fresh_'s last: written only when a face after them is looked up,
+  // so a pass whose faces all move writes nothing for them.
+  std::size_t skipped_ = 0;
 };
 
 }  // namespace raster

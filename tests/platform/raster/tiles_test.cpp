@@ -608,6 +608,42 @@ TEST(SetupMemo, FacesUnderATokenAreKeptOnlyWhileNothingChanges) {
   core::setWorkerThreads(0);
 }
 
+// A place skipped in one pass is set up anew in the next, wherever it lies: before a face
+// that is found, or at the end of the pass, where nothing is written for it.
+TEST(SetupMemo, SkippedPlacesAreSetUpAnew) {
+  struct Pass {
+    const char* steps;   // a face per letter (its corners), '-' a skipped place
+    const char* found;   // per letter, whether the memo had it: 'y' or 'n'
+  };
+  const Pass passes[] = {{"a---", "n"}, {"abc", "ynn"}, {"abc", "yyy"}, {"--c", "y"},
+                         {"abc", "nny"}, {"a", "y"},    {"a-c", "yn"},  {"abcd", "ynyn"}};
+  const raster::SetupKey key{0, 0, kW, kH, 16, 0, 0, 0, 0, 0};
+  raster::SetupMemo memo;
+  for (const Pass& pass : passes) {
+    SCOPED_TRACE(pass.steps);
+    memo.beginPass();
+    const char* found = pass.found;
+    for (const char* step = pass.steps; *step; ++step) {
+      if (*step == '-') {
+        memo.skip();
+        continue;
+      }
+      const float f = static_cast<float>(*step - 'a');
+      const raster::Vertex v0{f, 0, 0, 1, 1, 1, 1, 1, 0, 0}, v1{f, 9, 0, 1, 1, 1, 1, 1, 0, 0},
+          v2{f + 9, 0, 0, 1, 1, 1, 1, 1, 0, 0};
+      std::span<const raster::SetupMemo::Kept> kept;
+      const bool had = memo.replay(v0, v1, v2, key, &kept);
+      EXPECT_EQ(had, *found++ == 'y') << "face " << *step;
+      if (had) {
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0].xBegin, *step - 'a');
+      } else {
+        memo.keep(raster::TriangleSetup{}, *step - 'a', 9);
+      }
+    }
+  }
+}
+
 // Work kept for one target is drawn into it before the bins take another.
 TEST(TileBins, ChangeOfTargetDrawsTheFirstTargetsWork) {
   Canvas firstExpected(kW, kH), secondExpected(kW, kH);
