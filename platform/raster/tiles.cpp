@@ -67,10 +67,11 @@ void copyRow(const std::uint8_t* from, std::uint8_t* to, std::size_t bytes) {
   std::memcpy(to, from, bytes);
 }
 
-// The box from the tile copy `from`, which starts at its corner, into `to` at its place.
-void copyOut(const std::uint8_t* from, std::uint8_t* to, int toPitch, const Box& box, int cellBytes) {
+// The box from the tile copy `from`, which starts at its corner, into `to` at its place;
+// with `oneRow`, the copy's first row into every row of the box.
+void copyOut(const std::uint8_t* from, std::uint8_t* to, int toPitch, const Box& box, int cellBytes, bool oneRow) {
   const auto rowBytes = static_cast<std::size_t>(box.x1 - box.x0) * static_cast<std::size_t>(cellBytes);
-  const std::ptrdiff_t fromPitch = kCopyPitchCells * cellBytes;
+  const std::ptrdiff_t fromPitch = oneRow ? 0 : kCopyPitchCells * cellBytes;
   to += static_cast<std::ptrdiff_t>(box.y0) * toPitch + static_cast<std::ptrdiff_t>(box.x0) * cellBytes;
   for (int y = 0; y < box.y1 - box.y0; ++y)
     copyRow(from + y * fromPitch, to + static_cast<std::ptrdiff_t>(y) * toPitch, rowBytes);
@@ -82,6 +83,11 @@ void copyOut(const std::uint8_t* from, std::uint8_t* to, int toPitch, const Box&
 bool covers(const Rect& rect, const Box& box) {
   const Box b = intersect(boxOf(rect), box);
   return b.x0 == box.x0 && b.y0 == box.y0 && b.x1 == box.x1 && b.y1 == box.y1;
+}
+
+// Whether a clear of `rect` is of all of the tile's cells, of colour or of depth.
+bool clearsAll(const Rect& rect, bool color, const Box& tile, const DepthBuffer& depth) {
+  return covers(rect, tile) && (color || (tile.x1 <= depth.width && tile.y1 <= depth.height));
 }
 
 }  // namespace
@@ -267,9 +273,20 @@ void TileBins::leadingClears(const Work& work, int tile, bool* color, bool* dept
   for (const std::uint32_t entry : work.bins[static_cast<std::size_t>(tile)]) {
     if (static_cast<Kind>(entry >> kKindShift) != kClear) break;
     const Clear& c = work.clears[entry & kIndexMask];
-    if (c.color) *color |= covers(c.rect, box);
-    else *depth |= covers(c.rect, box) && box.x1 <= depth_.width && box.y1 <= depth_.height;
+    (c.color ? *color : *depth) |= clearsAll(c.rect, c.color, box, depth_);
   }
+}
+
+bool TileBins::uniformClears(const Work& work, int tile) const {
+  const Box box = boxOf(tileRect(tile));
+  const Clear* last[2] = {nullptr, nullptr};  // of depth, of colour
+  for (const std::uint32_t entry : work.bins[static_cast<std::size_t>(tile)]) {
+    if (static_cast<Kind>(entry >> kKindShift) != kClear) return false;
+    const Clear& c = work.clears[entry & kIndexMask];
+    last[c.color] = &c;
+  }
+  return std::all_of(std::begin(last), std::end(last),
+                     [&](const Clear* c) { return !c || clearsAll(c->rect, c->color, box, depth_); });
 }
 
 bool TileBins::drawTile(const Work& work, const Job& job, bool keepDepth, bool depthOnly) const {
@@ -278,25 +295,29 @@ bool TileBins::drawTile(const Work& work, const Job& job, bool keepDepth, bool d
   // Of the whole tile, so that every band of it draws the same way.
   bool colorCleared, depthCleared;
   leadingClears(work, job.tile, &colorCleared, &depthCleared);
+  // Rows all alike are drawn once in the copy and that row copied down the box: the empty
+  // background tiles of a frame are most of its tiles.
+  const bool oneRow = uniformClears(work, job.tile);
+  const Box drawn = {box.x0, box.y0, box.x1, oneRow ? box.y0 + 1 : box.y1};
   core::PixelBuffer color = color_;
   DepthBuffer depth = depth_;
   FillContext::Origin colorOrigin, depthOrigin;
   const int colorBytes = core::bytesPerPixel(color_.format), depthBytes = depthCellBytes(depth_);
-  const int boxWidth = box.x1 - box.x0, boxHeight = box.y1 - box.y0;
+  const int boxWidth = box.x1 - box.x0, rowsDrawn = drawn.y1 - drawn.y0;
   // Drawn again for its depth, the colour goes to the copy and stays there.
   if (colorCleared || depthOnly) {
     color.pixels = tileCopy.color;
-    color.width = boxWidth, color.height = boxHeight, color.pitch = kCopyPitchCells * colorBytes;
+    color.width = boxWidth, color.height = rowsDrawn, color.pitch = kCopyPitchCells * colorBytes;
     colorOrigin = {box.x0, box.y0};
   }
   if (depthCleared) {
     depth.bits = tileCopy.depth;
-    depth.width = boxWidth, depth.height = boxHeight, depth.pitch = kCopyPitchCells * depthBytes;
+    depth.width = boxWidth, depth.height = rowsDrawn, depth.pitch = kCopyPitchCells * depthBytes;
     depthOrigin = {box.x0, box.y0};
   }
   // A clear's rectangle in the cells of a view that starts at `origin`.
   auto inView = [&](const Rect& rect, FillContext::Origin origin) {
-    const Rect r = rectOf(intersect(boxOf(rect), box));
+    const Rect r = rectOf(intersect(boxOf(rect), drawn));
     return Rect{r.x - origin.x, r.y - origin.y, r.width, r.height};
   };
 
@@ -365,10 +386,10 @@ bool TileBins::drawTile(const Work& work, const Job& job, bool keepDepth, bool d
       }
     }
   }
-  if (colorCleared && !depthOnly) copyOut(color.pixels, color_.pixels, color_.pitch, box, colorBytes);
+  if (colorCleared && !depthOnly) copyOut(color.pixels, color_.pixels, color_.pitch, box, colorBytes, oneRow);
   if (!depthCleared) return false;
   if (keepDepth) return true;
-  copyOut(depth.bits, depth_.bits, depth_.pitch, box, depthBytes);
+  copyOut(depth.bits, depth_.bits, depth_.pitch, box, depthBytes, oneRow);
   return false;
 }
 

@@ -168,6 +168,9 @@ class TileBins {
   void endRuns(std::uint32_t span);
   // Whether the tile's entries start with clears of all of it, of colour and of depth.
   void leadingClears(const Work& work, int tile, bool* color, bool* depth) const;
+  // Whether the tile holds nothing but clears, the last of colour and the last of depth (if
+  // any) over all of it: every row of it then comes out the same.
+  bool uniformClears(const Work& work, int tile) const;
   // The jobs of every tile with something to draw, from the tiles' costs: the heavy ones
   // first, heaviest first; returns how many are heavy.
   int planJobs();

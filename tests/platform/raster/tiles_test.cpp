@@ -1,7 +1,8 @@
 // Drawing through tile bins gives the picture that drawing each primitive at once gives,
 // whatever the number of threads: triangles across tile borders and viewport edges, many
-// tiny ones, a huge one, lines and points, clears, a frame with nothing in it, a change of
-// target; tiles cut into bands; and steady frames allocate nothing.
+// tiny ones, a huge one, lines and points, clears between them or alone, a frame with
+// nothing in it, a change of target; tiles cut into bands; and steady frames allocate
+// nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -217,6 +218,19 @@ void clearsBetweenDrawing(Painter& p) {
   p.triangle(at(0, 0, 0.5f, 0x80FF00FF), at(203, 40, 0.5f, 0x80FF00FF), at(40, 141, 0.5f, 0x80FF00FF));
 }
 
+// Tiles of clears alone: over all of a tile, of part of it after or before one over all of
+// it, of colour over depth cleared in part, and at the target's ragged edges.
+void clearsAlone(Painter& p) {
+  p.clearColor({0, 0, kW, kH}, 0x304050);
+  p.clear({0, 0, 128, 64}, 0x102030);
+  p.clearColor({70, 5, 40, 30}, 0x203040);
+  p.clear({140, 80, 30, 30}, 0x506070);
+  p.clearColor({128, 64, 64, 64}, 0x607080);
+  p.clearColor({5, 70, 20, 20}, 0x708090);
+  p.clear({0, 64, 64, 64}, 0x8090A0);
+  p.clear({192, 128, 11, 13}, 0x90A0B0);
+}
+
 void nothing(Painter&) {}
 
 struct Frame {
@@ -230,7 +244,7 @@ const Frame kFrames[] = {
     {"AcrossTileBorders", acrossTileBorders}, {"AcrossViewportEdges", acrossViewportEdges},
     {"ManyTinyTriangles", manyTinyTriangles}, {"OneHugeTriangle", oneHugeTriangle},
     {"LinesAndPoints", linesAndPoints},       {"ClearsBetweenDrawing", clearsBetweenDrawing},
-    {"Nothing", nothing},
+    {"ClearsAlone", clearsAlone},             {"Nothing", nothing},
 };
 
 class TiledDrawing : public ::testing::TestWithParam<Frame> {
