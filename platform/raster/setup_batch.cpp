@@ -2,30 +2,25 @@
 
 #include <algorithm>
 
+#include "platform/core/workers.h"
 #include "platform/raster/tiles.h"
 
 namespace raster {
 
 namespace {
 
-// Enough work that handing a run to a worker costs little beside it: 64 triangles to set
-// up and bin, or four times as many only to bin.
-constexpr int kSetUpLoad = 4, kBinLoad = 1;
-constexpr int kRunLoad = 64 * kSetUpLoad;
+// What a triangle costs a run: set up and binned about twice what binning a set-up costs
+// (~200 ns against ~100). A run is given at least enough that handing it to a worker costs
+// little beside it, and at most enough that a long batch still spreads over the workers;
+// between those, the batch is cut into one run a thread.
+constexpr int kSetUpLoad = 2, kBinLoad = 1;
+constexpr int kMinRunLoad = 32 * kBinLoad, kMaxRunLoad = 64 * kSetUpLoad;
 
 }  // namespace
 
-bool SetupBatch::startRunIfDue() {
-  if (!runs_.empty() && runLoad_ < kRunLoad) return false;
-  runs_.push_back({static_cast<std::uint32_t>(waiting_.size()), 0});
-  runLoad_ = 0;
-  return true;
-}
-
 void SetupBatch::add(std::uint32_t state, const SetupKey& key, const Vertex& v0, const Vertex& v1,
                      const Vertex& v2, bool stay) {
-  startRunIfDue();
-  runLoad_ += kSetUpLoad;
+  load_ += kSetUpLoad;
   if (keys_.empty() || !(keys_.back() == key)) keys_.push_back(key);
   const auto keyIndex = static_cast<std::uint32_t>(keys_.size() - 1);
   if (stay) return waiting_.push_back({{&v0, &v1, &v2}, nullptr, 0, 0, keyIndex, state});
@@ -36,17 +31,34 @@ void SetupBatch::add(std::uint32_t state, const SetupKey& key, const Vertex& v0,
 void SetupBatch::addSetUp(std::uint32_t state, std::span<const PlacedTriangle> setUp) {
   if (setUp.empty()) return;
   const auto count = static_cast<std::uint32_t>(setUp.size());
-  for (std::uint32_t first = 0; first < count;) {
-    if (startRunIfDue()) runs_.back().setUp = first;
-    const auto room = static_cast<std::uint32_t>((kRunLoad - runLoad_ + kBinLoad - 1) / kBinLoad);
-    const std::uint32_t taken = std::min(room, count - first);
-    runLoad_ += static_cast<int>(taken) * kBinLoad;
-    first += taken;
-  }
+  load_ += static_cast<int>(count) * kBinLoad;
   waiting_.push_back({{nullptr, nullptr, nullptr}, setUp.data(), 0, count, 0, state});
 }
 
+void SetupBatch::planRuns() {
+  const int threads = core::workerThreads();
+  const int runLoad = std::clamp((load_ + threads - 1) / threads, kMinRunLoad, kMaxRunLoad);
+  runs_.clear();
+  int load = runLoad;  // the first entry starts a run
+  for (std::uint32_t i = 0; i < waiting_.size(); ++i) {
+    const Waiting& w = waiting_[i];
+    if (!w.setUp) {
+      if (load >= runLoad) runs_.push_back({i, 0}), load = 0;
+      load += kSetUpLoad;
+      continue;
+    }
+    for (std::uint32_t first = 0; first < w.count;) {
+      if (load >= runLoad) runs_.push_back({i, first}), load = 0;
+      const auto room = static_cast<std::uint32_t>((runLoad - load + kBinLoad - 1) / kBinLoad);
+      const std::uint32_t taken = std::min(room, w.count - first);
+      load += static_cast<int>(taken) * kBinLoad;
+      first += taken;
+    }
+  }
+}
+
 void SetupBatch::binAll(TileBins& bins) {
+  planRuns();
   const RunStart end{static_cast<std::uint32_t>(waiting_.size()), 0};
   bins.addTriangleRuns(static_cast<int>(runs_.size()), [&](int r, auto&& add) {
     const RunStart from = runs_[static_cast<std::size_t>(r)];
@@ -72,7 +84,7 @@ void SetupBatch::binAll(TileBins& bins) {
   copies_.clear();
   keys_.clear();
   runs_.clear();
-  runLoad_ = 0;
+  load_ = 0;
 }
 
 }  // namespace raster

@@ -44,14 +44,14 @@ class SetupBatch {
   struct RunStart {
     std::uint32_t waiting, setUp;
   };
-  // Starts a run at the next waiting entry when the last has enough to do; true if it did.
-  bool startRunIfDue();
+  // Cuts the waiting entries into runs by their load; a span of set-ups may be cut too.
+  void planRuns();
 
   std::vector<Waiting> waiting_;
   std::vector<Vertex> copies_;
   std::vector<SetupKey> keys_;  // each differs from the one before
   std::vector<RunStart> runs_;
-  int runLoad_ = 0;  // of the last run
+  int load_ = 0;  // of all waiting entries
 };
 
 }  // namespace raster

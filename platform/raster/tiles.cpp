@@ -2,7 +2,6 @@
 #include "platform/raster/tiles.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cassert>
 #include <chrono>
@@ -188,10 +187,13 @@ void TileBins::addTriangle(std::uint32_t state, const TriangleSetup& setup, int 
 std::uint32_t TileBins::beginRuns(int count) {
   const auto tiles = static_cast<std::size_t>(tilesAcross_) * static_cast<std::size_t>(tilesDown_);
   const auto runs = static_cast<std::uint32_t>(count);
-  const RunSpan span{static_cast<std::uint32_t>(work_.runCount), runs, (runs + 63) / 64, work_.runMasks.size()};
+  // A whole number of cache lines a run.
+  constexpr std::size_t kLineWords = 64 / sizeof(std::uint64_t);
+  const auto words = static_cast<std::uint32_t>((tiles + 64 * kLineWords - 1) / (64 * kLineWords) * kLineWords);
+  const RunSpan span{static_cast<std::uint32_t>(work_.runCount), runs, words, work_.runMasks.size()};
   work_.runCount += runs;
   if (work_.runs.size() < work_.runCount) work_.runs.resize(work_.runCount);
-  work_.runMasks.resize(span.firstMask + tiles * span.words, 0);
+  work_.runMasks.resize(span.firstMask + std::size_t{runs} * words, 0);
   assert(work_.runSpans.size() <= kIndexMask);
   work_.runSpans.push_back(span);
   return static_cast<std::uint32_t>(work_.runSpans.size() - 1);
@@ -211,29 +213,31 @@ void TileBins::addToRun(Run& run, std::uint32_t state, const TriangleSetup& setu
     run.triangles.push_back({state, setup});
 }
 
-// The pieces sorted by tile, keeping their order within a tile; the run's bit set in the
-// mask of every tile it has something in.
+// The pieces sorted by tile, keeping their order within a tile; the run's mask marks
+// every tile it has something in.
 void TileBins::closeRun(Run& run, std::uint32_t span, int index) {
   const auto tiles = static_cast<std::size_t>(tilesAcross_) * static_cast<std::size_t>(tilesDown_);
+  const RunSpan& s = work_.runSpans[span];
+  std::uint64_t* mask = work_.runMasks.data() + s.firstMask + std::size_t{s.words} * static_cast<std::uint32_t>(index);
   run.starts.assign(tiles + 2, 0);
-  for (const Run::Piece& p : run.pieces) ++run.starts[p.tile + 2];
+  for (const Run::Piece& p : run.pieces) {
+    ++run.starts[p.tile + 2];
+    mask[p.tile / 64] |= std::uint64_t{1} << (p.tile % 64);
+  }
   for (std::size_t t = 2; t < tiles + 2; ++t) run.starts[t] += run.starts[t - 1];
   run.entries.resize(run.pieces.size());
   for (const Run::Piece& p : run.pieces) run.entries[run.starts[p.tile + 1]++] = p.triangle;
-  const RunSpan& s = work_.runSpans[span];
-  const std::uint64_t bit = std::uint64_t{1} << (index % 64);
-  std::uint64_t* masks = work_.runMasks.data() + s.firstMask + static_cast<std::uint32_t>(index) / 64;
-  for (std::size_t t = 0; t < tiles; ++t)
-    if (run.starts[t] != run.starts[t + 1])
-      std::atomic_ref(masks[t * s.words]).fetch_or(bit, std::memory_order_relaxed);
 }
 
 void TileBins::endRuns(std::uint32_t span) {
   const RunSpan& s = work_.runSpans[span];
-  const auto tiles = tilesAcross_ * tilesDown_;
+  const auto tiles = static_cast<std::uint32_t>(tilesAcross_ * tilesDown_);
   const std::uint64_t* masks = work_.runMasks.data() + s.firstMask;
-  for (int t = 0; t < tiles; ++t, masks += s.words)
-    if (std::any_of(masks, masks + s.words, [](std::uint64_t m) { return m != 0; })) add(t, kRuns, span);
+  for (std::uint32_t w = 0; w * 64 < tiles; ++w) {
+    std::uint64_t any = 0;
+    for (std::uint32_t r = 0; r < s.count; ++r) any |= masks[std::size_t{r} * s.words + w];
+    for (; any; any &= any - 1) add(static_cast<int>(w * 64 + static_cast<std::uint32_t>(std::countr_zero(any))), kRuns, span);
+  }
 }
 
 void TileBins::addLine(std::uint32_t state, const LineSetup& line) {
@@ -362,13 +366,12 @@ bool TileBins::drawTile(const Work& work, const Job& job, bool keepDepth, bool d
       case kTriangle: triangle(work.triangles[index]); break;
       case kRuns: {
         const RunSpan& span = work.runSpans[index];
-        const std::uint64_t* masks = work.runMasks.data() + span.firstMask + tile * span.words;
-        for (std::uint32_t w = 0; w < span.words; ++w) {
-          for (std::uint64_t bits = masks[w]; bits; bits &= bits - 1) {
-            const Run& run = work.runs[span.firstRun + w * 64 + static_cast<std::uint32_t>(std::countr_zero(bits))];
-            for (std::uint32_t k = run.starts[tile]; k < run.starts[tile + 1]; ++k)
-              triangle(run.triangles[run.entries[k]]);
-          }
+        const std::uint64_t* mask = work.runMasks.data() + span.firstMask + tile / 64;
+        const std::uint64_t bit = std::uint64_t{1} << (tile % 64);
+        for (std::uint32_t r = 0; r < span.count; ++r, mask += span.words) {
+          if (!(*mask & bit)) continue;
+          const Run& run = work.runs[span.firstRun + r];
+          for (std::uint32_t k = run.starts[tile]; k < run.starts[tile + 1]; ++k) triangle(run.triangles[run.entries[k]]);
         }
         break;
       }

@@ -103,8 +103,9 @@ class TileBins {
     std::vector<Piece> pieces;  // in the order added
     std::vector<std::uint32_t> starts, entries;
   };
-  // Runs [firstRun, firstRun + count) of a frame's runs, set up together. Per tile, from
-  // firstMask on, `words` words with bit r set where run firstRun + r has something there.
+  // Runs [firstRun, firstRun + count) of a frame's runs, set up together. Per run, from
+  // firstMask on, `words` words with bit t set where the run has something in tile t: each
+  // run writes only its own cache lines.
   struct RunSpan {
     std::uint32_t firstRun, count, words;
     std::size_t firstMask;

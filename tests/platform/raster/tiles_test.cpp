@@ -272,20 +272,19 @@ const char* nameOf(Handing h) {
   return h == Handing::OneByOne ? "one by one" : h == Handing::Batched ? "batched" : "in runs";
 }
 
-// Every cell size of colour and depth, as a tile drawn apart copies its cells out. Batched
-// or in runs, the triangles are set up and binned in runs on all workers, more runs than
-// one word of a tile's run mask holds in the frame of many tiny triangles.
-TEST_P(TiledDrawing, GivesThePictureOfDrawingAtOnce) {
+// Every cell size of colour and depth, as a tile drawn apart copies its cells out, at 1, 3
+// and 8 threads, each way of handing the triangles to the bins against drawing at once.
+void expectBinnedAsDrawn(int width, int height, void (*draw)(Painter&)) {
   const struct {
     core::PixelFormat format;
     int depthBits;
   } targets[] = {{core::PixelFormat::Xrgb8888, 16}, {core::PixelFormat::Rgb565, 24}, {core::PixelFormat::Rgb888, 32}};
   for (const auto& target : targets) {
     SCOPED_TRACE(target.depthBits);
-    Canvas expected(kW, kH, target.format, target.depthBits, kSentinel);
+    Canvas expected(width, height, target.format, target.depthBits, kSentinel);
     {
       Painter direct(expected, nullptr);
-      GetParam().draw(direct);
+      draw(direct);
     }
     raster::TileBins bins;
     raster::SetupBatch batch;
@@ -293,11 +292,11 @@ TEST_P(TiledDrawing, GivesThePictureOfDrawingAtOnce) {
       for (const Handing handing : {Handing::OneByOne, Handing::Batched, Handing::InRuns}) {
         SCOPED_TRACE(testing::Message() << threads << " " << nameOf(handing));
         core::setWorkerThreads(threads);
-        Canvas actual(kW, kH, target.format, target.depthBits, kSentinel);
+        Canvas actual(width, height, target.format, target.depthBits, kSentinel);
         {
           Painter binned(actual, &bins, nullptr, handing == Handing::Batched ? &batch : nullptr);
           if (handing == Handing::InRuns) binned.drawInRuns();
-          GetParam().draw(binned);
+          draw(binned);
         }
         bins.finish();
         EXPECT_TRUE(bins.empty());
@@ -305,6 +304,27 @@ TEST_P(TiledDrawing, GivesThePictureOfDrawingAtOnce) {
       }
     }
   }
+}
+
+// Batched or in runs, the triangles are set up and binned in runs on all workers, more
+// than 64 runs in the frame of many tiny triangles.
+TEST_P(TiledDrawing, GivesThePictureOfDrawingAtOnce) { expectBinnedAsDrawn(kW, kH, GetParam().draw); }
+
+// More tiles than one word of a run's tile mask holds (18 x 5), under triangles of every
+// size from a pixel to several tiles.
+TEST(WideTiledDrawing, GivesThePictureOfDrawingAtOnce) {
+  constexpr int kWideW = 1100, kWideH = 300;
+  expectBinnedAsDrawn(kWideW, kWideH, [](Painter& p) {
+    p.clear({0, 0, kWideW, kWideH}, 0x102030);
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> x(-40, kWideW + 40), y(-40, kWideH + 40), size(1, 250), z(0, 1);
+    for (int k = 0; k < 600; ++k) {
+      if (k % 150 == 0) p.raster().setState(flatState(k % 300 != 0));
+      const std::uint32_t c = colourOf(rng, k % 300 >= 150);
+      const float x0 = x(rng), y0 = y(rng), s = size(rng), depth = z(rng);
+      p.triangle(at(x0, y0, depth, c), at(x0 + s, y0 + 0.4f * s, depth, c), at(x0 + 0.3f * s, y0 + s, depth, c));
+    }
+  });
 }
 
 // Passes that repeat a frame bin the set-ups kept from the last one; a pass that draws
