@@ -6,13 +6,18 @@
 //   raster_bench --benchmark_filter=^fill   Mpixel/s on two screen-covering triangles
 //   raster_bench --benchmark_filter=^mesh   triangles/s on a grid of ~100-pixel triangles
 //   raster_bench --benchmark_filter=^narrow triangles/s on a grid of 3-pixel-wide slivers
+//   raster_bench --benchmark_filter=^binning triangles/s set up and binned by one thread
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "platform/core/pixels.h"
+#include "platform/core/workers.h"
+#include "platform/raster/primitives.h"
 #include "platform/raster/raster.h"
+#include "platform/raster/setup_batch.h"
+#include "platform/raster/tiles.h"
 
 namespace {
 
@@ -157,6 +162,59 @@ void meshOf(benchmark::State& state, Mode mode, float cellWidth, float cellHeigh
   setLabel(state, mode);
 }
 
+// The grid of ~100-pixel trilinear triangles binned by screen tile on one thread, the tiles'
+// drawing left out: set up in runs of 128 as a turning camera's lighting hands them over
+// (`new`), or their set-ups kept and binned again as a still camera's are (`kept`).
+void binning(benchmark::State& state, bool kept) {
+  const int w = int(state.range(0)), h = int(state.range(1));
+  Target target(w, h, core::PixelFormat::Xrgb8888);
+  core::setWorkerThreads(1);
+  raster::TileBins bins;
+  bins.setTarget(target.colorBuffer, &target.depthBuffer);
+  raster::Rasterizer r(&bins);
+  r.setTarget(target.colorBuffer, &target.depthBuffer);
+  r.setState(stateFor(Mode::Trilinear, core::PixelFormat::Xrgb8888));
+  const raster::Rasterizer::RunState runState = r.runState();
+  constexpr float kCell = 14;
+  const int cols = int(float(w) / kCell), rows = int(float(h) / kCell);
+  auto at = [&](int i, int j) {
+    return vertex(float(i) * kCell + 0.3f, float(j) * kCell + 0.6f, 1 + 0.5f * float(i) / float(cols), float(w),
+                  float(h), 1);
+  };
+  std::vector<raster::Vertex> corners;
+  for (int j = 0; j < rows; ++j)
+    for (int i = 0; i < cols; ++i)
+      corners.insert(corners.end(), {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+  const auto triangles = static_cast<std::uint32_t>(corners.size() / 3);
+  const std::vector<std::uint32_t> faceCounts(triangles, 3);
+  constexpr std::uint32_t kRunFaces = 128;
+  std::vector<raster::Rasterizer::FaceRun> runs;
+  for (std::uint32_t f = 0; f < triangles; f += kRunFaces)
+    runs.push_back({&runState, corners.data() + 3 * f, faceCounts.data() + f, std::min(kRunFaces, triangles - f)});
+  std::vector<raster::PlacedTriangle> setUps;
+  for (std::uint32_t t = 0; t < triangles; ++t) {
+    raster::TrianglePieces pieces;
+    const int n = raster::setUpTriangle(runState.key, corners[3 * t], corners[3 * t + 1], corners[3 * t + 2], pieces.data());
+    setUps.insert(setUps.end(), pieces.first(n).begin(), pieces.first(n).end());
+  }
+  raster::SetupBatch batch;
+  for (auto _ : state) {
+    if (kept) {
+      batch.addSetUp(runState.binned, setUps);
+      batch.binAll(bins);
+    } else {
+      r.drawFaceRuns(runs.data(), static_cast<int>(runs.size()), [](int) {});
+    }
+    state.PauseTiming();
+    bins.finish();
+    state.ResumeTiming();
+  }
+  core::setWorkerThreads(0);
+  state.counters["Mtri/s"] = benchmark::Counter(double(triangles) * double(state.iterations()) / 1e6,
+                                                benchmark::Counter::kIsRate);
+  state.SetLabel(kept ? "kept trilinear xrgb" : "new trilinear xrgb");
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
   for (int format : {0, 1, 2})
     for (auto [w, h] : {std::pair{640, 480}, std::pair{1024, 768}, std::pair{1920, 1080}})
@@ -178,5 +236,7 @@ BENCHMARK_CAPTURE(mesh, blended, Mode::Blended)->Apply(sizes);
 BENCHMARK_CAPTURE(narrow, gouraud, Mode::Gouraud)->Apply(sizes);
 BENCHMARK_CAPTURE(narrow, trilinear, Mode::Trilinear)->Apply(sizes);
 BENCHMARK_CAPTURE(narrow, blended, Mode::Blended)->Apply(sizes);
+BENCHMARK_CAPTURE(binning, new, false)->Args({1024, 768})->Args({1920, 1080})->ArgNames({"w", "h"});
+BENCHMARK_CAPTURE(binning, kept, true)->Args({1024, 768})->Args({1920, 1080})->ArgNames({"w", "h"});
 
 }  // namespace

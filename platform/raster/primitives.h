@@ -2,6 +2,10 @@
 // kept for later is drawn with.
 #pragma once
 
+#include <cstddef>
+#include <new>
+#include <span>
+
 #include "platform/raster/fill.h"
 
 namespace raster {
@@ -38,8 +42,20 @@ struct PlacedTriangle {
 // Clipping cuts a triangle into a fan of at most this many.
 inline constexpr int kMaxPieces = 7;
 
-// The pieces of triangle (v0, v1, v2) that draw something under `key`, into `out`; returns
-// how many. Reads nothing else, so any thread may call it.
+// Room for the pieces of one triangle, left unwritten until setUpTriangle writes the ones it
+// returns, every field: zeroing seven set-ups for every triangle cost about as much as
+// setting one up.
+class TrianglePieces {
+ public:
+  PlacedTriangle* data() { return std::launder(reinterpret_cast<PlacedTriangle*>(room_)); }
+  std::span<const PlacedTriangle> first(int count) { return {data(), static_cast<std::size_t>(count)}; }
+
+ private:
+  alignas(PlacedTriangle) std::byte room_[sizeof(PlacedTriangle) * kMaxPieces];
+};
+
+// The pieces of triangle (v0, v1, v2) that draw something under `key`, into `out` (each
+// written whole); returns how many. Reads nothing else, so any thread may call it.
 int setUpTriangle(const SetupKey& key, const Vertex& v0, const Vertex& v1, const Vertex& v2, PlacedTriangle* out);
 
 // A point on pixel (x, y), shaded.

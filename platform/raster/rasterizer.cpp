@@ -254,16 +254,16 @@ void Rasterizer::binSetUps(std::span<const PlacedTriangle> setUps) {
 }
 
 void Rasterizer::setUpAndBin(const Vertex& v0, const Vertex& v1, const Vertex& v2, bool keep) {
-  PlacedTriangle pieces[kMaxPieces];
-  const int count = setUpTriangle(setupKey_, v0, v1, v2, pieces);
+  TrianglePieces pieces;
+  const int count = setUpTriangle(setupKey_, v0, v1, v2, pieces.data());
   if (!bins_) {
-    for (int i = 0; i < count; ++i) fill_(context_, pieces[i].setup);
+    for (const PlacedTriangle& piece : pieces.first(count)) fill_(context_, piece.setup);
     return;
   }
   binWaiting();
-  for (int i = 0; i < count; ++i) {
-    bins_->addTriangle(binnedState(), pieces[i].setup, pieces[i].xBegin, pieces[i].xEnd);
-    if (keep) memo_->keep(pieces[i].setup, pieces[i].xBegin, pieces[i].xEnd);
+  for (const PlacedTriangle& piece : pieces.first(count)) {
+    bins_->addTriangle(binnedState(), piece.setup, piece.xBegin, piece.xEnd);
+    if (keep) memo_->keep(piece.setup, piece.xBegin, piece.xEnd);
   }
 }
 
@@ -306,9 +306,9 @@ Rasterizer::HeldRuns Rasterizer::drawFaceRuns(const FaceRun* runs, int count, vo
     for (std::uint32_t f = 0; f < run.faces; ++f) {
       const auto corners = static_cast<int>(run.faceCounts[f]);
       for (int i = 1; i + 1 < corners; ++i) {
-        PlacedTriangle pieces[kMaxPieces];
-        const int n = setUpTriangle(run.state->key, face[0], face[i], face[i + 1], pieces);
-        for (int k = 0; k < n; ++k) add(run.state->binned, pieces[k].setup, pieces[k].xBegin, pieces[k].xEnd);
+        TrianglePieces pieces;
+        const int n = setUpTriangle(run.state->key, face[0], face[i], face[i + 1], pieces.data());
+        for (const PlacedTriangle& piece : pieces.first(n)) add(run.state->binned, piece.setup, piece.xBegin, piece.xEnd);
       }
       face += corners;
     }
@@ -378,8 +378,8 @@ int setUpTriangle(const SetupKey& key, const Vertex& v0, const Vertex& v1, const
     std::int64_t area = area2(x, y);
     if (area <= 0) continue;
 
-    TriangleSetup& s = out[pieces].setup;
-    s = TriangleSetup{};
+    PlacedTriangle& placed = out[pieces];
+    TriangleSetup& s = placed.setup;
     std::int64_t minY = std::min({y[0], y[1], y[2]}), maxY = std::max({y[0], y[1], y[2]});
     std::int64_t minX = std::min({x[0], x[1], x[2]}), maxX = std::max({x[0], x[1], x[2]});
     // Rows whose centre lies in [minY, maxY].
@@ -419,6 +419,9 @@ int setUpTriangle(const SetupKey& key, const Vertex& v0, const Vertex& v1, const
       return planeOf(p0.*f, p1.*f, p2.*f, ex1, ey1, ex2, ey2, invArea);
     };
     s.flat = flat;
+    constexpr Plane kNone{};
+    s.q = s.r = s.g = s.b = s.a = s.u = s.v = kNone;
+    s.texelsU = s.texelsV = 1;
     if (colorMode != ColorMode::Flat) {
       s.q = plane(&ScreenVertex::q);
       if (key.shade == static_cast<int>(Shade::Flat)) {
@@ -438,7 +441,7 @@ int setUpTriangle(const SetupKey& key, const Vertex& v0, const Vertex& v1, const
       }
     }
     // Columns whose centre lies in [minX, maxX].
-    PlacedTriangle& placed = out[pieces++];
+    ++pieces;
     placed.xBegin = std::max(static_cast<int>(-floorDiv(kSubpixelHalf - minX, kSubpixelOne)), key.clipX0);
     placed.xEnd = std::min(static_cast<int>(floorDiv(maxX - kSubpixelHalf, kSubpixelOne) + 1), key.clipX1);
   }

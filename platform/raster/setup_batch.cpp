@@ -75,9 +75,9 @@ void SetupBatch::binAll(TileBins& bins) {
       const Vertex& v0 = w.corners[0] ? *w.corners[0] : copied[0];
       const Vertex& v1 = w.corners[1] ? *w.corners[1] : copied[1];
       const Vertex& v2 = w.corners[2] ? *w.corners[2] : copied[2];
-      PlacedTriangle pieces[kMaxPieces];
-      const int count = setUpTriangle(keys_[w.key], v0, v1, v2, pieces);
-      for (int k = 0; k < count; ++k) add(w.state, pieces[k].setup, pieces[k].xBegin, pieces[k].xEnd);
+      TrianglePieces pieces;
+      const int count = setUpTriangle(keys_[w.key], v0, v1, v2, pieces.data());
+      for (const PlacedTriangle& piece : pieces.first(count)) add(w.state, piece.setup, piece.xBegin, piece.xEnd);
     }
   });
   waiting_.clear();

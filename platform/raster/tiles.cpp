@@ -181,7 +181,7 @@ void TileBins::addTriangle(std::uint32_t state, const TriangleSetup& setup, int 
   const auto index = static_cast<std::uint32_t>(work_.triangles.size());
   assert(index <= kIndexMask);
   if (forEachTileOf(setup, xBegin, xEnd, [&](int tile) { add(tile, kTriangle, index); }))
-    work_.triangles.push_back({state, setup});
+    work_.triangles.emplace_back(state, setup);
 }
 
 std::uint32_t TileBins::beginRuns(int count) {
@@ -210,7 +210,7 @@ void TileBins::addToRun(Run& run, std::uint32_t state, const TriangleSetup& setu
   const auto index = static_cast<std::uint32_t>(run.triangles.size());
   auto inside = [&](int tile) { run.pieces.push_back({static_cast<std::uint32_t>(tile), index}); };
   if (forEachTileOf(setup, xBegin, xEnd, inside))
-    run.triangles.push_back({state, setup});
+    run.triangles.emplace_back(state, setup);
 }
 
 // The pieces sorted by tile, keeping their order within a tile; the run's mask marks

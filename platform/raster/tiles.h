@@ -89,6 +89,7 @@ class TileBins {
   };
   template <class T>
   struct Stated {
+    Stated(std::uint32_t s, const T& t) : state(s), setup(t) {}  // built in place, not copied in
     std::uint32_t state;
     T setup;
   };
