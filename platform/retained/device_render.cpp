@@ -65,10 +65,10 @@ class SceneRenderer {
     const Matrix4 world = frame.world();
     for (const Ref<IUnknown>& held : frame.visuals()) {
       IUnknown* visual = held.get();
-      if (const Mesh* mesh = asMesh(visual)) {
+      if (Mesh* mesh = asMesh(visual)) {
         noteMesh(*mesh, world);
       } else if (const MeshBuilder* builder = asMeshBuilder(visual)) {
-        lists_.draws.push_back({nullptr, builder, world, nullptr, false});
+        lists_.draws.push_back({nullptr, builder, world, nullptr, false, nullptr});
       }
     }
     for (const Ref<Frame>& child : frame.children()) visit(*child);
@@ -199,7 +199,7 @@ class SceneRenderer {
   }
 
   // A mesh whose corners the last Render lit from the same input takes them from there.
-  void noteMesh(const Mesh& mesh, const Matrix4& world) {
+  void noteMesh(Mesh& mesh, const Matrix4& world) {
     std::vector<float>& key = lists_.meshKey;
     key.clear();
     append(key, world);
@@ -213,7 +213,7 @@ class SceneRenderer {
     }
     bool same = false;
     LitMesh& lit = device_.litMeshes().next(mesh.stamp(), key, mesh.groups().size(), &same);
-    lists_.draws.push_back({&mesh, nullptr, world, &lit, same});
+    lists_.draws.push_back({&mesh, nullptr, world, &lit, same, same ? nullptr : mesh.mappingToDraw()});
   }
 
   // Whether the rasterizer fills the mesh's opaque faces in the runs that light them: all
@@ -263,8 +263,8 @@ class SceneRenderer {
     }
     auto light = [this](int r) {
       const RenderLists::LightRun& run = lists_.lightRuns[static_cast<std::size_t>(r)];
-      lightFaces(threadScratch(), run.draw->mesh->vertices(), run.draw->world, *run.group, run.firstFace,
-                 run.endFace, run.corners);
+      lightFaces(threadScratch(), run.draw->mesh->vertices(), run.draw->mapping, run.draw->world, *run.group,
+                 run.firstFace, run.endFace, run.corners);
     };
     const auto runs = static_cast<int>(lists_.lightRuns.size());
     if constexpr (kFillsInRuns) {
@@ -393,8 +393,8 @@ class SceneRenderer {
     }
     for (const MeshGroup& group : groups) {
       lists_.face.resize(group.corners.size());
-      lightFaces(threadScratch(), vertices, world, group, 0, static_cast<std::uint32_t>(group.faceFirst.size()),
-                 lists_.face.data());
+      lightFaces(threadScratch(), vertices, nullptr, world, group, 0,
+                 static_cast<std::uint32_t>(group.faceFirst.size()), lists_.face.data());
       drawGroup(group, lists_.face.data(), false, false, 0);
     }
   }
@@ -402,9 +402,10 @@ class SceneRenderer {
   static bool flatShaded(const MeshGroup& group) { return (group.quality & D3DRMSHADE_MASK) == D3DRMSHADE_FLAT; }
 
   // The group's faces [first, end) of a mesh with `vertices` at `world`, transformed and
-  // lit one after the other into `corners`.
-  void lightFaces(Scratch& scratch, const std::vector<MeshVertex>& vertices, const Matrix4& world,
-                  const MeshGroup& group, std::uint32_t first, std::uint32_t end, raster::Vertex* corners) const {
+  // lit one after the other into `corners`; their uv from `mapping` unless it is null.
+  void lightFaces(Scratch& scratch, const std::vector<MeshVertex>& vertices, const PendingMapping* mapping,
+                  const Matrix4& world, const MeshGroup& group, std::uint32_t first, std::uint32_t end,
+                  raster::Vertex* corners) const {
     const bool flat = flatShaded(group);
     const SurfaceLook look = lookOf(group);
     ++scratch.stamp;
@@ -416,21 +417,23 @@ class SceneRenderer {
     for (std::uint32_t k = first; k < end; ++k) {
       const int count = static_cast<int>(group.faceCount[k]);
       const std::uint32_t* ids = group.corners.data() + group.faceFirst[k];
-      for (int i = 0; i < count; ++i) place(scratch, vertices[ids[i]], world, ids[i]);
+      for (int i = 0; i < count; ++i) place(scratch, vertices[ids[i]], mapping, world, ids[i]);
       lightFace(scratch, ids, count, flat, look, corners);
       corners += count;
     }
   }
 
   // Vertex `id` into world and clip space, unless this run has already.
-  void place(Scratch& scratch, const MeshVertex& vertex, const Matrix4& world, std::uint32_t id) const {
+  void place(Scratch& scratch, const MeshVertex& vertex, const PendingMapping* mapping, const Matrix4& world,
+             std::uint32_t id) const {
     if (scratch.placedStamp[id] == scratch.stamp) return;
     scratch.placedStamp[id] = scratch.stamp;
     const Vec3 p = transformPoint(vertex.position, world);
     scratch.worldPoints[id] = p;
     scratch.worldNormals[id] = normalized(transformDirection(vertex.normal, world));
     Vec4 c = viewport_.project(transformPoint(p, view_));
-    scratch.clip[id] = {c.x, c.y, c.z, c.w, 1, 1, 1, 1, vertex.uv.u, vertex.uv.v};
+    const TexCoord uv = mapping ? mapping->uvOf(vertex) : vertex.uv;
+    scratch.clip[id] = {c.x, c.y, c.z, c.w, 1, 1, 1, 1, uv.u, uv.v};
   }
 
   // Draws the group's faces from `corners`, one after the other; returns where the next

@@ -5,6 +5,7 @@
 #include <tuple>
 #include <utility>
 
+#include "platform/core/workers.h"
 #include "platform/retained/objects.h"
 
 namespace retained {
@@ -69,9 +70,35 @@ Mesh::Mesh(const MeshBuilder& builder) : RefCounted("IDirect3DRMMesh"), stamp_(n
   }
 }
 
-std::vector<MeshVertex>& Mesh::editVertices() {
+void Mesh::mapLater(const PendingMapping& pending) {
   stamp_ = nextMeshStamp();
-  return vertices_;
+  pending_ = pending;
+  mappingWaits_ = true;
+  mappingDrawn_ = false;
+}
+
+const PendingMapping* Mesh::mappingToDraw() {
+  if (!mappingWaits_) return nullptr;
+  if (!mappingDrawn_) {
+    mappingDrawn_ = true;
+    return &pending_;
+  }
+  writePendingUv();
+  return nullptr;
+}
+
+// The uv the waiting mapping gives, in runs of vertices on all workers; the stamp stays:
+// they are what drawings of the mesh took already.
+void Mesh::writePendingUv() {
+  if (!mappingWaits_) return;
+  constexpr std::size_t kRunVertices = 32;
+  const auto runs = static_cast<int>((vertices_.size() + kRunVertices - 1) / kRunVertices);
+  core::parallelFor(runs, [&](int r) {
+    const std::size_t first = static_cast<std::size_t>(r) * kRunVertices;
+    const std::size_t end = std::min(first + kRunVertices, vertices_.size());
+    for (std::size_t i = first; i < end; ++i) vertices_[i].uv = pending_.uvOf(vertices_[i]);
+  });
+  mappingWaits_ = false;
 }
 
 HRESULT Mesh::QueryInterface(REFIID riid, void** object) {
@@ -96,6 +123,7 @@ HRESULT Mesh::GetBox(D3DRMBOX* box) {
 
 HRESULT Mesh::GetVertex(DWORD index, D3DVECTOR* position, D3DVECTOR* normal, D3DVALUE* u, D3DVALUE* v) {
   if (index >= vertices_.size()) return D3DRMERR_BADVALUE;
+  if (u || v) writePendingUv();
   const MeshVertex& mv = vertices_[index];
   if (position) *position = {mv.position.x, mv.position.y, mv.position.z};
   if (normal) *normal = {mv.normal.x, mv.normal.y, mv.normal.z};

@@ -197,6 +197,28 @@ struct MeshVertex {
   TexCoord uv;
 };
 
+// A wrap's mapping as a value a mesh can keep: (u, v) from a place and its normal in the
+// wrap's reference coordinates.
+struct WrapMapping {
+  // Axes: z = unit direction, y = up made perpendicular to it, x = y × z.
+  struct Axes {
+    Vec3 origin, x, y, z;
+  };
+  D3DRMWRAPTYPE type;
+  Axes axes;
+  TexCoord offset, scale;
+  // (u, v) of a point and its unit normal, both in reference coordinates.
+  TexCoord map(Vec3 point, Vec3 normal) const;
+};
+
+// A mapping a mesh's uv wait for, with the placement it was applied at: `toReference`
+// takes model coordinates into the reference's.
+struct PendingMapping {
+  WrapMapping mapping;
+  Matrix4 toReference;
+  TexCoord uvOf(const MeshVertex& vertex) const;
+};
+
 // Faces of equal appearance. Face k has corner indices corners[first[k] .. first[k]+count[k]).
 struct MeshGroup {
   D3DCOLOR color = kWhite;
@@ -219,17 +241,28 @@ class Mesh final : public IDirect3DRMMesh, public core::RefCounted {
   int GetVertexCount() override { return static_cast<int>(vertices_.size()); }
   HRESULT GetVertex(DWORD index, D3DVECTOR* position, D3DVECTOR* normal, D3DVALUE* u, D3DVALUE* v) override;
 
+  // Their uv are not written while a mapping waits (mappingToDraw).
   const std::vector<MeshVertex>& vertices() const { return vertices_; }
-  // For a wrap rewriting the uv; the mesh takes a new stamp.
-  std::vector<MeshVertex>& editVertices();
+  // A wrap's mapping of every vertex; the mesh takes a new stamp. The uv are written only
+  // where they are read: a wrap applied every frame (chrome, relative to a turning camera)
+  // is mapped by the threads that light the vertices anyway, not in a pass of its own.
+  void mapLater(const PendingMapping& pending);
+  // The mapping a drawing applies to vertices() itself, or null. Drawn once already, it is
+  // written into the uv here, on all workers, so a mesh wrapped once is not mapped at every
+  // draw.
+  const PendingMapping* mappingToDraw();
   // Unique for the run and renewed by each edit: the same stamp means the same mesh, untouched.
   std::uint64_t stamp() const { return stamp_; }
   const std::vector<MeshGroup>& groups() const { return groups_; }
 
  private:
+  void writePendingUv();
+
   std::vector<MeshVertex> vertices_;
   std::vector<MeshGroup> groups_;
   std::uint64_t stamp_;
+  PendingMapping pending_{};
+  bool mappingWaits_ = false, mappingDrawn_ = false;
 };
 
 // The visual kinds we draw; null for anything else.
@@ -389,31 +422,22 @@ class Viewport final : public IDirect3DRMViewport2, public core::RefCounted {
 
 class Wrap final : public IDirect3DRMWrap, public core::RefCounted {
  public:
-  // Axes: z = unit direction, y = up made perpendicular to it, x = y × z.
-  struct Axes {
-    Vec3 origin, x, y, z;
-  };
+  using Axes = WrapMapping::Axes;
   Wrap(D3DRMWRAPTYPE type, Frame* reference, const Axes& axes, TexCoord offset, TexCoord scale);
   HRESULT QueryInterface(REFIID riid, void** object) override;
   LUMIVEX_REFCOUNTED
   HRESULT Apply(IUnknown* object) override;
   HRESULT ApplyRelative(IDirect3DRMFrame* frame, IUnknown* object) override;
 
-  // (u, v) of a point and its unit normal, both in reference coordinates.
-  TexCoord map(Vec3 point, Vec3 normal) const;
-
  private:
   // Sets every vertex's uv of a mesh or mesh builder; `toReference` takes model
   // coordinates into reference coordinates.
   HRESULT applyTo(IUnknown* object, const Matrix4& toReference);
 
-  D3DRMWRAPTYPE type_;
+  WrapMapping mapping_;
   Ref<Frame> reference_;  // null: world coordinates
-  Axes axes_;
-  TexCoord offset_;
-  TexCoord scale_;
-  // The mesh last written, by its stamp after the write, and the placement it was written
-  // with: a move callback applying the wrap to a still mesh each frame then costs nothing.
+  // The mesh last mapped, by its stamp after the mapping, and the placement it was mapped
+  // at: a move callback applying the wrap to a still mesh each frame then costs nothing.
   std::uint64_t writtenStamp_ = 0;
   Matrix4 writtenPlacement_;
 };

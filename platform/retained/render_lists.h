@@ -16,6 +16,7 @@ namespace retained {
 class Mesh;
 class MeshBuilder;
 struct MeshGroup;
+struct PendingMapping;
 
 struct RenderLists {
   // A visual met in the walk: a mesh with its kept corners, or a builder.
@@ -25,6 +26,7 @@ struct RenderLists {
     Matrix4 world;
     LitMesh* lit;
     bool same;  // the mesh's corners are the last Render's
+    const PendingMapping* mapping;  // the uv, where the mesh's wait for them
   };
   // A run of one group's faces to transform and light, a task of its own so that a big
   // mesh spreads over the workers.

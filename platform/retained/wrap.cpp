@@ -1,11 +1,9 @@
 // Texture wraps: texture coordinates from a flat, cylindrical, spherical or chrome mapping
 // of each vertex, in the wrap's reference coordinates.
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
 
-#include "platform/core/workers.h"
 #include "platform/retained/objects.h"
 
 namespace retained {
@@ -21,24 +19,24 @@ float reduced(float u) { return u - std::floor(u); }
 }  // namespace
 
 Wrap::Wrap(D3DRMWRAPTYPE type, Frame* reference, const Axes& axes, TexCoord offset, TexCoord scale)
-    : RefCounted("IDirect3DRMWrap"), type_(type), reference_(reference), axes_(axes), offset_(offset), scale_(scale) {}
+    : RefCounted("IDirect3DRMWrap"), mapping_{type, axes, offset, scale}, reference_(reference) {}
 
 HRESULT Wrap::QueryInterface(REFIID riid, void** object) {
   if (riid == IID_IUnknown || riid == IID_IDirect3DRMWrap) return core::answerInterface(this, object);
   return core::refuseInterface(object);
 }
 
-TexCoord Wrap::map(Vec3 point, Vec3 normal) const {
-  const float su = scale_.u, sv = scale_.v, ou = offset_.u, ov = offset_.v;
-  Vec3 q = point - axes_.origin;
-  if (type_ == D3DRMWRAP_CHROME) {
+TexCoord WrapMapping::map(Vec3 point, Vec3 normal) const {
+  const float su = scale.u, sv = scale.v, ou = offset.u, ov = offset.v;
+  Vec3 q = point - axes.origin;
+  if (type == D3DRMWRAP_CHROME) {
     // Reflect the eye ray (from the reference's origin) about the normal.
     Vec3 eye = normalized(point);
     Vec3 n = normalized(normal);
     q = eye - n * (2.0f * dot(eye, n));
   }
-  float x = dot(q, axes_.x), y = dot(q, axes_.y), z = dot(q, axes_.z);
-  switch (type_) {
+  float x = dot(q, axes.x), y = dot(q, axes.y), z = dot(q, axes.z);
+  switch (type) {
     case D3DRMWRAP_FLAT: return {su * x - ou, sv * y - ov};
     case D3DRMWRAP_CYLINDER: return {reduced(su * std::atan2(x, y) / kTwoPi - ou), sv * z - ov};
     case D3DRMWRAP_SPHERE:
@@ -47,40 +45,33 @@ TexCoord Wrap::map(Vec3 point, Vec3 normal) const {
       if (!(len > 0)) return {-ou, -ov};
       float u = su * std::atan2(x, y) / kTwoPi - ou;
       float v = sv * std::acos(std::fmax(-1.0f, std::fmin(1.0f, z / len))) / kPi - ov;
-      return {type_ == D3DRMWRAP_SPHERE ? reduced(u) : u, v};
+      return {type == D3DRMWRAP_SPHERE ? reduced(u) : u, v};
     }
   }
   return {};
+}
+
+TexCoord PendingMapping::uvOf(const MeshVertex& vertex) const {
+  return mapping.map(transformPoint(vertex.position, toReference),
+                     normalized(transformDirection(vertex.normal, toReference)));
 }
 
 HRESULT Wrap::applyTo(IUnknown* object, const Matrix4& toReference) {
   if (MeshBuilder* builder = asMeshBuilder(object)) {
     const auto& positions = builder->positions();
     std::vector<Vec3> normals;
-    if (type_ == D3DRMWRAP_CHROME) normals = builder->vertexNormals();
+    if (mapping_.type == D3DRMWRAP_CHROME) normals = builder->vertexNormals();
     auto& uvs = builder->texCoords();
     for (std::size_t i = 0; i < positions.size(); ++i) {
       Vec3 n = normals.empty() ? Vec3{} : normalized(transformDirection(normals[i], toReference));
-      uvs[i] = map(transformPoint(positions[i], toReference), n);
+      uvs[i] = mapping_.map(transformPoint(positions[i], toReference), n);
     }
     return D3DRM_OK;
   }
   if (Mesh* mesh = asMesh(object)) {
     if (mesh->stamp() == writtenStamp_ && std::memcmp(&toReference, &writtenPlacement_, sizeof toReference) == 0)
       return D3DRM_OK;
-    // A wrap relative to a moving frame (chrome, to the camera) maps every frame: on all
-    // cores, in runs of vertices.
-    constexpr std::size_t kRunVertices = 32;
-    std::vector<MeshVertex>& vertices = mesh->editVertices();
-    const auto runs = static_cast<int>((vertices.size() + kRunVertices - 1) / kRunVertices);
-    core::parallelFor(runs, [&](int r) {
-      const std::size_t first = static_cast<std::size_t>(r) * kRunVertices;
-      const std::size_t end = std::min(first + kRunVertices, vertices.size());
-      for (std::size_t i = first; i < end; ++i) {
-        MeshVertex& v = vertices[i];
-        v.uv = map(transformPoint(v.position, toReference), normalized(transformDirection(v.normal, toReference)));
-      }
-    });
+    mesh->mapLater({mapping_, toReference});
     writtenStamp_ = mesh->stamp();
     writtenPlacement_ = toReference;
     return D3DRM_OK;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "tests/platform/retained/device_fixture.h"
@@ -55,6 +56,7 @@ class KeptCorners : public devicetest::DeviceTest {
     EXPECT_EQ(rm->CreateDeviceFromSurface(&rgb, dd.get(), back.get(), 0, fresh.out()), D3DRM_OK);
     fresh->SetQuality(D3DRMRENDER_GOURAUD);
     fresh->SetRenderMode(device->GetRenderMode());
+    fresh->SetTextureQuality(device->GetTextureQuality());
     fresh->SetShades(256);
     fresh->SetDither(FALSE);
     D3DVALUE field = viewport->GetField();
@@ -104,6 +106,54 @@ TEST_F(KeptCorners, StillFramesAreTheSameAndChangesShow) {
     const std::vector<std::uint32_t> after = pixelsOf(draw());
     EXPECT_NE(after, before);
     EXPECT_EQ(after, freshPicture());
+    before = after;
+  }
+}
+
+// A wrap applied to a mesh maps its vertices only where they are drawn: each frame after
+// it is the picture a device that has never drawn the scene makes from the mapped texture
+// coordinates, in the frame right after the wrap and in the frames after that.
+TEST_F(KeptCorners, AWrapShowsAsIfItsCoordinatesWereWrittenFirst) {
+  IDirect3DRMTexture3* texture = nullptr;
+  const std::string chrome = std::string(LUMIVEX_SOURCE_DIR) + "/resources/data/chrome.bmp";
+  ASSERT_EQ(rm->LoadTexture(chrome.c_str(), &texture), D3DRM_OK);
+  builder->SetTexture(texture);
+  texture->Release();
+  Ref<IDirect3DRMMesh> wrapped;
+  ASSERT_EQ(builder->CreateMesh(wrapped.out()), D3DRM_OK);
+  ASSERT_EQ(object->DeleteVisual(mesh.get()), D3DRM_OK);
+  ASSERT_EQ(object->AddVisual(wrapped.get()), D3DRM_OK);
+  Ref<IDirect3DRMWrap> wrap;
+  ASSERT_EQ(rm->CreateWrap(D3DRMWRAP_CHROME, camera.get(), 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 1, 1, wrap.out()),
+            D3DRM_OK);
+  Ref<IDirect3DRMFrame> older;
+  ASSERT_EQ(object->QueryInterface(IID_IDirect3DRMFrame, older.outVoid()), S_OK);
+  const std::vector<std::uint32_t> unwrapped = pixelsOf(draw());
+
+  const Change changes[] = {
+      {"applied", [&] { ASSERT_EQ(wrap->ApplyRelative(older.get(), wrapped.get()), D3DRM_OK); }},
+      {"applied again, the camera turned",
+       [&] {
+         camera->SetOrientation(scene.get(), 0.2f, 0.1f, 1, 0, 1, 0);
+         ASSERT_EQ(wrap->ApplyRelative(older.get(), wrapped.get()), D3DRM_OK);
+       }},
+      {"the camera turned, not applied", [this] { camera->SetOrientation(scene.get(), -0.1f, 0, 1, 0, 1, 0); }},
+      {"read, then applied at a new place",
+       [&] {
+         D3DVALUE u = 0, v = 0;
+         ASSERT_EQ(wrapped->GetVertex(0, nullptr, nullptr, &u, &v), D3DRM_OK);
+         object->SetPosition(scene.get(), 0.5f, 0, 10);
+         ASSERT_EQ(wrap->ApplyRelative(older.get(), wrapped.get()), D3DRM_OK);
+       }},
+  };
+  std::vector<std::uint32_t> before = unwrapped;
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    change.apply();
+    const std::vector<std::uint32_t> after = pixelsOf(draw());
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after, freshPicture());
+    EXPECT_EQ(pixelsOf(draw()), after) << "a still frame";
     before = after;
   }
 }
