@@ -133,39 +133,15 @@ constexpr Widened5 kWidened5 = [] {
   return w;
 }();
 
-// log2 of a positive float: exact at powers of two, piecewise linear between them (within
-// 0.09), which is all level choice and blending weights need.
-inline float fastLog2(float x) {
-  const auto bits = std::bit_cast<std::uint32_t>(x);
-  const int exponent = static_cast<int>((bits >> 23) & 255) - 127;
-  const float mantissa = std::bit_cast<float>((bits & 0x007FFFFFu) | 0x3F800000u);
-  return static_cast<float>(exponent) + (mantissa - 1.0f);
-}
-
 // Mip levels are chosen per 4x4 block of the screen, blocks at multiples of 4, from its
 // centre: the level of detail is log2 of the larger texel step there, <= 0 when
-// magnified. One figure for a whole vector costs a few scalar operations instead of a
-// vector's worth of them, and a block's lanes all sample the same levels. The texture
-// coordinates there, reduced to [0, 1], tell early where the block's texels lie.
+// magnified. One figure for a whole vector costs a few operations instead of a vector's
+// worth of them, and a block's lanes all sample the same levels. The texture coordinates
+// there, reduced to [0, 1], tell early where the block's texels lie.
 inline constexpr int kLevelBlock = 4;
 struct BlockCentre {
   float u, v, lod;
 };
-inline BlockCentre blockCentre(const TriangleSetup& s, int x, int y) {
-  const float cx = static_cast<float>(x & -kLevelBlock) + 0.5f * kLevelBlock - s.refX;
-  const float cy = static_cast<float>(y & -kLevelBlock) + 0.5f * kLevelBlock - s.refY;
-  auto at = [&](const Plane& p) { return p.at + p.dx * cx + p.dy * cy; };
-  // With 1/W = q and texture coordinates tu, tv there, the derivatives of
-  // u = (u/W)/(1/W) are ((u/W)' - u (1/W)') / (1/W).
-  const float w = 1.0f / at(s.q), tu = at(s.u) * w, tv = at(s.v) * w;
-  auto step = [&](float d, float t, float dq, float texels) { return (d - t * dq) * w * texels; };
-  const float dudx = step(s.u.dx, tu, s.q.dx, s.texelsU), dvdx = step(s.v.dx, tv, s.q.dx, s.texelsV);
-  const float dudy = step(s.u.dy, tu, s.q.dy, s.texelsU), dvdy = step(s.v.dy, tv, s.q.dy, s.texelsV);
-  const float rho2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
-  // Past the triangle 1/W may be 0 there; coordinates that are no number read as 0 in
-  // fraction(), and such a step as level 0.
-  return {fraction(tu), fraction(tv), rho2 > 0.0f ? 0.5f * fastLog2(rho2) : 0.0f};
-}
 
 // The level a filter samples and the weight of the next one in 1/256 (0: not sampled):
 // level 0; the nearest level (lod + 0.5); the two levels around lod, mixed by its fraction.
@@ -695,6 +671,63 @@ struct BlockPlane {
   VF operator()(VF cx) const { return hn::Add(at, hn::Mul(dx, cx)); }
 };
 
+// The centres of a vector's worth of level blocks along one row of them, from block
+// `first` on: each lane computes its block's figures with the operations and in the order
+// one block alone would, so where a run of them starts changes no value.
+struct BlockCentres {
+  alignas(64) float u[kMaxLanes], v[kMaxLanes], lod[kMaxLanes];
+  int first = 0, end = std::numeric_limits<int>::min();  // level blocks x / kLevelBlock in [first, end)
+
+  BlockCentre at(int block) const {
+    const int i = block - first;
+    return {u[i], v[i], lod[i]};
+  }
+
+  void compute(const TriangleSetup& s, int block, int y) {
+    const DF df;
+    const DI di;
+    first = block, end = block + static_cast<int>(hn::Lanes(df));
+    const VI x = hn::Mul(hn::Iota(di, block), hn::Set(di, kLevelBlock));
+    const VF cx = hn::Sub(hn::Add(hn::ConvertTo(df, x), hn::Set(df, 0.5f * kLevelBlock)), hn::Set(df, s.refX));
+    const float cy = static_cast<float>(y & -kLevelBlock) + 0.5f * kLevelBlock - s.refY;
+    auto plane = [&](const Plane& p) {
+      return hn::Add(hn::Add(hn::Set(df, p.at), hn::Mul(hn::Set(df, p.dx), cx)), hn::Set(df, p.dy * cy));
+    };
+    // With 1/W = q and texture coordinates tu, tv there, the derivatives of
+    // u = (u/W)/(1/W) are ((u/W)' - u (1/W)') / (1/W).
+    const VF w = hn::Div(hn::Set(df, 1.0f), plane(s.q)), tu = hn::Mul(plane(s.u), w), tv = hn::Mul(plane(s.v), w);
+    auto step = [&](float d, VF t, float dq, float texels) {
+      return hn::Mul(hn::Mul(hn::Sub(hn::Set(df, d), hn::Mul(t, hn::Set(df, dq))), w), hn::Set(df, texels));
+    };
+    const VF dudx = step(s.u.dx, tu, s.q.dx, s.texelsU), dvdx = step(s.v.dx, tv, s.q.dx, s.texelsV);
+    const VF dudy = step(s.u.dy, tu, s.q.dy, s.texelsU), dvdy = step(s.v.dy, tv, s.q.dy, s.texelsV);
+    const VF alongX = hn::Add(hn::Mul(dudx, dudx), hn::Mul(dvdx, dvdx));
+    const VF alongY = hn::Add(hn::Mul(dudy, dudy), hn::Mul(dvdy, dvdy));
+    const VF rho2 = hn::IfThenElse(hn::Lt(alongX, alongY), alongY, alongX);  // as std::max, NaN kept
+    // log2 exact at powers of two, piecewise linear between them (within 0.09), which is
+    // all level choice and blending weights need.
+    const VU bits = hn::BitCast(DU(), rho2);
+    const VI biased = hn::BitCast(di, hn::And(hn::ShiftRight<23>(bits), hn::Set(DU(), 255u)));
+    const VF exponent = hn::ConvertTo(df, hn::Sub(biased, hn::Set(di, 127)));
+    const VF mantissa = hn::BitCast(df, hn::Or(hn::And(bits, hn::Set(DU(), 0x007FFFFFu)), hn::Set(DU(), 0x3F800000u)));
+    const VF log2 = hn::Add(exponent, hn::Sub(mantissa, hn::Set(df, 1.0f)));
+    // Past the triangle 1/W may be 0 there; coordinates that are no number read as 0, as
+    // in fraction(), and such a step as level 0.
+    hn::Store(hn::IfThenElseZero(hn::Gt(rho2, hn::Zero(df)), hn::Mul(hn::Set(df, 0.5f), log2)), df, lod);
+    hn::Store(fractionOf(tu), df, u);
+    hn::Store(fractionOf(tv), df, v);
+  }
+
+  // fraction() a lane at a time.
+  static VF fractionOf(VF t) {
+    const DF df;
+    const VF clamped = hn::Min(hn::Max(t, hn::Set(df, -4194304.0f)), hn::Set(df, 4194304.0f));
+    VF whole = hn::ConvertTo(df, hn::ConvertTo(DI(), clamped));
+    whole = hn::IfThenElse(hn::Gt(whole, clamped), hn::Sub(whole, hn::Set(df, 1.0f)), whole);
+    return hn::IfThenZeroElse(hn::Ne(t, t), hn::Sub(clamped, whole));
+  }
+};
+
 // Depth values along a block's rows at pixel centres x + 0.5: floats hold 16 bits exactly
 // enough, deeper buffers are computed in double a lane at a time.
 template <DepthKind D, int Rows>
@@ -743,6 +776,8 @@ void fillTriangleInBlocks(const FillContext& ctx, const TriangleSetup& s) {
   constexpr bool kPerspective = Mode != ColorMode::Flat;
   constexpr Filter kFilter = filterOf(Mode);
   constexpr bool kMip = kTextured && kFilter != Filter::Nearest && kFilter != Filter::Linear;
+  // Point samples of level 0 need nothing of the block centre.
+  constexpr bool kCentred = kTextured && kFilter != Filter::Nearest;
   static_assert(!kMip || (!HWY_HAVE_SCALABLE && kLevelBlock % kRows == 0 && kMaxLanes / kRows <= kLevelBlock),
                 "a block's lanes lie in one level block");
   const DF df;
@@ -807,6 +842,7 @@ void fillTriangleInBlocks(const FillContext& ctx, const TriangleSetup& s) {
     const float* ditherRows[kRows];
     for (int k = 0; k < kRows; ++k) ditherRows[k] = kDitherRows.offsets[(yb + k) & 3];
     const VF ditherOffsets = kRows > 1 && dither ? lanes.perRow(ditherRows) : half;
+    BlockCentres centres;
 
     for (int xb = xBegin & -blockWidth; xb < xEnd; xb += blockWidth) {
       BlockRows<kRows> color, depth;
@@ -851,7 +887,12 @@ void fillTriangleInBlocks(const FillContext& ctx, const TriangleSetup& s) {
         if (depthTest) pass = hn::AndNot(hn::RebindMask(df, hn::Gt(depthValue, depthOf<D>(oldDepth))), pass);
       }
       if (!hn::AllFalse(df, pass)) {
-        const BlockCentre centre = kTextured ? blockCentre(s, xb, yb) : BlockCentre{};
+        BlockCentre centre{};
+        if constexpr (kCentred) {
+          const int block = (xb & -kLevelBlock) / kLevelBlock;
+          if (block >= centres.end) centres.compute(s, block, yb);
+          centre = centres.at(block);
+        }
         Color c = flat;
         if constexpr (kPerspective) {
           const VF w = hn::Div(one, q(cx));
