@@ -671,9 +671,10 @@ struct BlockPlane {
   VF operator()(VF cx) const { return hn::Add(at, hn::Mul(dx, cx)); }
 };
 
-// The centres of a vector's worth of level blocks along one row of them, from block
-// `first` on: each lane computes its block's figures with the operations and in the order
-// one block alone would, so where a run of them starts changes no value.
+// The centres of a run of level blocks along one row of them, from block `first` on: each
+// lane computes its block's figures with the operations and in the order one block alone
+// would, so where a run starts and how long it is changes no value. Runs are as long as
+// the blocks left in the row need: a vector's worth, 4 or one.
 struct BlockCentres {
   alignas(64) float u[kMaxLanes], v[kMaxLanes], lod[kMaxLanes];
   int first = 0, end = std::numeric_limits<int>::min();  // level blocks x / kLevelBlock in [first, end)
@@ -683,46 +684,54 @@ struct BlockCentres {
     return {u[i], v[i], lod[i]};
   }
 
-  void compute(const TriangleSetup& s, int block, int y) {
-    const DF df;
-    const DI di;
+  void compute(const TriangleSetup& s, int block, int y, int blocksLeft) {
+    if (blocksLeft <= 1) compute(hn::CappedTag<float, 1>(), s, block, y);
+    else if (blocksLeft <= 4) compute(hn::CappedTag<float, 4>(), s, block, y);
+    else compute(DF(), s, block, y);
+  }
+
+  template <class D>
+  HWY_INLINE void compute(D df, const TriangleSetup& s, int block, int y) {
+    using V = hn::Vec<D>;
+    const hn::RebindToSigned<D> di;
+    const hn::RebindToUnsigned<D> du;
     first = block, end = block + static_cast<int>(hn::Lanes(df));
-    const VI x = hn::Mul(hn::Iota(di, block), hn::Set(di, kLevelBlock));
-    const VF cx = hn::Sub(hn::Add(hn::ConvertTo(df, x), hn::Set(df, 0.5f * kLevelBlock)), hn::Set(df, s.refX));
+    const auto x = hn::Mul(hn::Iota(di, block), hn::Set(di, kLevelBlock));
+    const V cx = hn::Sub(hn::Add(hn::ConvertTo(df, x), hn::Set(df, 0.5f * kLevelBlock)), hn::Set(df, s.refX));
     const float cy = static_cast<float>(y & -kLevelBlock) + 0.5f * kLevelBlock - s.refY;
     auto plane = [&](const Plane& p) {
       return hn::Add(hn::Add(hn::Set(df, p.at), hn::Mul(hn::Set(df, p.dx), cx)), hn::Set(df, p.dy * cy));
     };
     // With 1/W = q and texture coordinates tu, tv there, the derivatives of
     // u = (u/W)/(1/W) are ((u/W)' - u (1/W)') / (1/W).
-    const VF w = hn::Div(hn::Set(df, 1.0f), plane(s.q)), tu = hn::Mul(plane(s.u), w), tv = hn::Mul(plane(s.v), w);
-    auto step = [&](float d, VF t, float dq, float texels) {
+    const V w = hn::Div(hn::Set(df, 1.0f), plane(s.q)), tu = hn::Mul(plane(s.u), w), tv = hn::Mul(plane(s.v), w);
+    auto step = [&](float d, V t, float dq, float texels) {
       return hn::Mul(hn::Mul(hn::Sub(hn::Set(df, d), hn::Mul(t, hn::Set(df, dq))), w), hn::Set(df, texels));
     };
-    const VF dudx = step(s.u.dx, tu, s.q.dx, s.texelsU), dvdx = step(s.v.dx, tv, s.q.dx, s.texelsV);
-    const VF dudy = step(s.u.dy, tu, s.q.dy, s.texelsU), dvdy = step(s.v.dy, tv, s.q.dy, s.texelsV);
-    const VF alongX = hn::Add(hn::Mul(dudx, dudx), hn::Mul(dvdx, dvdx));
-    const VF alongY = hn::Add(hn::Mul(dudy, dudy), hn::Mul(dvdy, dvdy));
-    const VF rho2 = hn::IfThenElse(hn::Lt(alongX, alongY), alongY, alongX);  // as std::max, NaN kept
+    const V dudx = step(s.u.dx, tu, s.q.dx, s.texelsU), dvdx = step(s.v.dx, tv, s.q.dx, s.texelsV);
+    const V dudy = step(s.u.dy, tu, s.q.dy, s.texelsU), dvdy = step(s.v.dy, tv, s.q.dy, s.texelsV);
+    const V alongX = hn::Add(hn::Mul(dudx, dudx), hn::Mul(dvdx, dvdx));
+    const V alongY = hn::Add(hn::Mul(dudy, dudy), hn::Mul(dvdy, dvdy));
+    const V rho2 = hn::IfThenElse(hn::Lt(alongX, alongY), alongY, alongX);  // as std::max, NaN kept
     // log2 exact at powers of two, piecewise linear between them (within 0.09), which is
     // all level choice and blending weights need.
-    const VU bits = hn::BitCast(DU(), rho2);
-    const VI biased = hn::BitCast(di, hn::And(hn::ShiftRight<23>(bits), hn::Set(DU(), 255u)));
-    const VF exponent = hn::ConvertTo(df, hn::Sub(biased, hn::Set(di, 127)));
-    const VF mantissa = hn::BitCast(df, hn::Or(hn::And(bits, hn::Set(DU(), 0x007FFFFFu)), hn::Set(DU(), 0x3F800000u)));
-    const VF log2 = hn::Add(exponent, hn::Sub(mantissa, hn::Set(df, 1.0f)));
+    const auto bits = hn::BitCast(du, rho2);
+    const auto biased = hn::BitCast(di, hn::And(hn::ShiftRight<23>(bits), hn::Set(du, 255u)));
+    const V exponent = hn::ConvertTo(df, hn::Sub(biased, hn::Set(di, 127)));
+    const V mantissa = hn::BitCast(df, hn::Or(hn::And(bits, hn::Set(du, 0x007FFFFFu)), hn::Set(du, 0x3F800000u)));
+    const V log2 = hn::Add(exponent, hn::Sub(mantissa, hn::Set(df, 1.0f)));
     // Past the triangle 1/W may be 0 there; coordinates that are no number read as 0, as
     // in fraction(), and such a step as level 0.
     hn::Store(hn::IfThenElseZero(hn::Gt(rho2, hn::Zero(df)), hn::Mul(hn::Set(df, 0.5f), log2)), df, lod);
-    hn::Store(fractionOf(tu), df, u);
-    hn::Store(fractionOf(tv), df, v);
+    hn::Store(fractionOf(df, tu), df, u);
+    hn::Store(fractionOf(df, tv), df, v);
   }
 
   // fraction() a lane at a time.
-  static VF fractionOf(VF t) {
-    const DF df;
-    const VF clamped = hn::Min(hn::Max(t, hn::Set(df, -4194304.0f)), hn::Set(df, 4194304.0f));
-    VF whole = hn::ConvertTo(df, hn::ConvertTo(DI(), clamped));
+  template <class D>
+  static hn::Vec<D> fractionOf(D df, hn::Vec<D> t) {
+    const auto clamped = hn::Min(hn::Max(t, hn::Set(df, -4194304.0f)), hn::Set(df, 4194304.0f));
+    auto whole = hn::ConvertTo(df, hn::ConvertTo(hn::RebindToSigned<D>(), clamped));
     whole = hn::IfThenElse(hn::Gt(whole, clamped), hn::Sub(whole, hn::Set(df, 1.0f)), whole);
     return hn::IfThenZeroElse(hn::Ne(t, t), hn::Sub(clamped, whole));
   }
@@ -890,7 +899,7 @@ void fillTriangleInBlocks(const FillContext& ctx, const TriangleSetup& s) {
         BlockCentre centre{};
         if constexpr (kCentred) {
           const int block = (xb & -kLevelBlock) / kLevelBlock;
-          if (block >= centres.end) centres.compute(s, block, yb);
+          if (block >= centres.end) centres.compute(s, block, yb, (xEnd - 1) / kLevelBlock - block + 1);
           centre = centres.at(block);
         }
         Color c = flat;
