@@ -137,31 +137,19 @@ constexpr Widened5 kWidened5 = [] {
 // centre: the level of detail is log2 of the larger texel step there, <= 0 when
 // magnified. One figure for a whole vector costs a few operations instead of a vector's
 // worth of them, and a block's lanes all sample the same levels. The texture coordinates
-// there, reduced to [0, 1], tell early where the block's texels lie.
+// there, reduced to [0, 1], tell early where the block's texels lie: on each level it
+// samples, the block's bilinear taps are looked for from column x0 on and from row nearY0
+// or y0 on (see texelBilinear()).
 inline constexpr int kLevelBlock = 4;
-struct BlockCentre {
-  float u, v, lod;
+struct TexelWindow {
+  int x0, nearY0, y0;
 };
-
-// The level a filter samples and the weight of the next one in 1/256 (0: not sampled):
-// level 0; the nearest level (lod + 0.5); the two levels around lod, mixed by its fraction.
-struct MipChoice {
+// The level a block samples, the weight of the next one in 1/256 (0: not sampled) and the
+// windows on both.
+struct BlockLevels {
   int level, weight;
+  TexelWindow windows[2];
 };
-inline MipChoice mipChoice(Filter f, float lod, int levelCount) {
-  const int last = levelCount - 1;
-  switch (f) {
-    case Filter::Nearest:
-    case Filter::Linear: return {0, 0};
-    case Filter::MipNearest:
-    case Filter::MipLinear: return {lod > 0.5f ? std::min(static_cast<int>(lod + 0.5f), last) : 0, 0};
-    case Filter::LinearMipNearest:
-    case Filter::LinearMipLinear: break;
-  }
-  const int whole = static_cast<int>(lod);
-  if (!(lod > 0.0f) || whole >= last) return {std::clamp(whole, 0, last), 0};
-  return {whole, static_cast<int>((lod - static_cast<float>(whole)) * 256.0f)};
-}
 
 }  // namespace
 }  // namespace raster
@@ -547,7 +535,7 @@ HWY_INLINE Texels texelNearest(const LevelLanes& l, VF u, VF v) {
 
 // Bilinear taps centred on texel centres, weights in 1/256, repeat at the borders, as
 // texelBilinear().
-HWY_INLINE Texels texelBilinear(const LevelLanes& l, VF u, VF v, [[maybe_unused]] const BlockCentre& centre) {
+HWY_INLINE Texels texelBilinear(const LevelLanes& l, VF u, VF v, [[maybe_unused]] const TexelWindow& window) {
   const DF df;
   const DI di;
   struct Tap {
@@ -569,48 +557,47 @@ HWY_INLINE Texels texelBilinear(const LevelLanes& l, VF u, VF v, [[maybe_unused]
   };
 #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
   // A block's taps on one level mostly lie close together, magnified or a level or so
-  // smaller: in the window from 3 columns before the block centre's tap on and, at most a
-  // texel a pixel, 2 rows before it, else 3. Known before the lanes' coordinates, it is
-  // loaded meanwhile.
+  // smaller: in the window the block's centre places (BlockCentres), 5 rows high when at
+  // most a texel a pixel apart, else 9. Known before the lanes' coordinates, it is loaded
+  // meanwhile.
   const DU du;
-  const int centreColumn = static_cast<int>(centre.u * static_cast<float>(l.level.width) - 0.5f);
-  const int centreRow = static_cast<int>(centre.v * static_cast<float>(l.level.height) - 0.5f);
-  const int x0 = std::max(centreColumn - 3, 0);
+  const int x0 = window.x0;
   const VI column = hn::Sub(x.first, hn::Set(di, x0));
   // Unsigned, a column or row before the window's is past it too.
   const auto columnsInside = hn::Lt(hn::BitCast(du, column), hn::Set(du, 7u));
-  auto window = [&]<int Rows>(int y0) __attribute__((always_inline)) {
+  auto inWindow = [&]<int Rows>(int y0) __attribute__((always_inline)) {
     const VI row = hn::Sub(y.first, hn::Set(di, y0));
     return std::pair{hn::AllTrue(du, hn::And(columnsInside, hn::Lt(hn::BitCast(du, row), hn::Set(du, Rows - 1u)))),
                      hn::Add(hn::ShiftLeft<3>(row), column)};
   };
-  const int nearY0 = std::max(centreRow - 2, 0);
-  if (const auto [inside, at] = window.template operator()<5>(nearY0); inside)
+  const int nearY0 = window.nearY0, y0 = window.y0;
+  if (const auto [inside, at] = inWindow.template operator()<5>(nearY0); inside)
     return filtered(windowFootprints<5>(l.texels + nearY0 * l.level.stride + x0, l.level.stride,
                                         l.level.height - nearY0, at));
-  const int y0 = std::max(centreRow - 3, 0);
-  if (const auto [inside, at] = window.template operator()<9>(y0); inside)
+  if (const auto [inside, at] = inWindow.template operator()<9>(y0); inside)
     return filtered(windowFootprints<9>(l.texels + y0 * l.level.stride + x0, l.level.stride, l.level.height - y0, at));
 #endif
   return filtered(gatherFootprints(l.texels, texelIndex(l, x.first, y.first), l.stride));
 }
 
-// A block's samples from the levels mipChoice() picks for it.
+constexpr bool isBilinear(Filter f) {
+  return f == Filter::Linear || f == Filter::MipLinear || f == Filter::LinearMipLinear;
+}
+
+// A block's samples from the levels BlockCentres chose for it.
 template <Filter F>
-HWY_INLINE Texels sampleTexture(const Texture& t, const BlockCentre& centre, VF anyU, VF anyV) {
-  constexpr bool kBilinear = F == Filter::Linear || F == Filter::MipLinear || F == Filter::LinearMipLinear;
+HWY_INLINE Texels sampleTexture(const Texture& t, const BlockLevels& block, VF anyU, VF anyV) {
   const VF u = hn::Sub(anyU, hn::Floor(anyU)), v = hn::Sub(anyV, hn::Floor(anyV));
   // Inlined at every optimisation level: a call would pass its vectors through memory.
-  auto tap = [&](int level) __attribute__((always_inline)) {
-    const LevelLanes l(t.level(level));
-    if constexpr (kBilinear) return texelBilinear(l, u, v, centre);
+  auto tap = [&](int next) __attribute__((always_inline)) {
+    const LevelLanes l(t.level(block.level + next));
+    if constexpr (isBilinear(F)) return texelBilinear(l, u, v, block.windows[next]);
     else return texelNearest(l, u, v);
   };
-  const MipChoice mip = mipChoice(F, centre.lod, t.levelCount());
-  const Texels first = tap(mip.level);
+  const Texels first = tap(0);
   // A weight of 0 gives the first level exactly: the second is only fetched when needed.
-  if (mip.weight == 0) return first;
-  return mix(first, tap(mip.level + 1), Weight(hn::Set(DI(), mip.weight)));
+  if (block.weight == 0) return first;
+  return mix(first, tap(1), Weight(hn::Set(DI(), block.weight)));
 }
 
 inline Color modulate(const Color& c, const Texels& texel) {
@@ -671,17 +658,23 @@ struct BlockPlane {
   VF operator()(VF cx) const { return hn::Add(at, hn::Mul(dx, cx)); }
 };
 
-// The centres of a run of level blocks along one row of them, from block `first` on: each
-// lane computes its block's figures with the operations and in the order one block alone
-// would, so where a run starts and how long it is changes no value. Runs are as long as
-// the blocks left in the row need: a vector's worth, 4 or one.
-struct BlockCentres {
-  alignas(64) float u[kMaxLanes], v[kMaxLanes], lod[kMaxLanes];
-  int first = 0, end = std::numeric_limits<int>::min();  // level blocks x / kLevelBlock in [first, end)
+// What a run of level blocks along one row of them samples, from block `first` on, chosen
+// at each one's centre: each lane computes its block's figures with the operations and in
+// the order one block alone would, so where a run starts and how long it is changes no
+// value. Runs are as long as the blocks left in the row need: a vector's worth, 4 or one.
+constexpr bool kTexelWindows = HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3;  // see texelBilinear()
 
-  BlockCentre at(int block) const {
-    const int i = block - first;
-    return {u[i], v[i], lod[i]};
+template <Filter F>
+class BlockCentres {
+ public:
+  explicit BlockCentres(const Texture* t) : texture_(t) {}
+
+  bool has(int block) const { return block >= first_ && block < end_; }
+  BlockLevels at(int block) const {
+    const auto i = static_cast<std::size_t>(block - first_);
+    BlockLevels b{level_[i], weight_[i], {}};
+    for (int next = 0; next < kLevels; ++next) b.windows[next] = {x0_[next][i], nearY0_[next][i], y0_[next][i]};
+    return b;
   }
 
   void compute(const TriangleSetup& s, int block, int y, int blocksLeft) {
@@ -690,12 +683,16 @@ struct BlockCentres {
     else compute(DF(), s, block, y);
   }
 
+ private:
+  static constexpr bool kTwoLevels = F == Filter::LinearMipNearest || F == Filter::LinearMipLinear;
+  static constexpr int kLevels = kTexelWindows && isBilinear(F) ? (kTwoLevels ? 2 : 1) : 0;
+
   template <class D>
   HWY_INLINE void compute(D df, const TriangleSetup& s, int block, int y) {
     using V = hn::Vec<D>;
     const hn::RebindToSigned<D> di;
     const hn::RebindToUnsigned<D> du;
-    first = block, end = block + static_cast<int>(hn::Lanes(df));
+    first_ = block, end_ = block + static_cast<int>(hn::Lanes(df));
     const auto x = hn::Mul(hn::Iota(di, block), hn::Set(di, kLevelBlock));
     const V cx = hn::Sub(hn::Add(hn::ConvertTo(df, x), hn::Set(df, 0.5f * kLevelBlock)), hn::Set(df, s.refX));
     const float cy = static_cast<float>(y & -kLevelBlock) + 0.5f * kLevelBlock - s.refY;
@@ -720,14 +717,43 @@ struct BlockCentres {
     const V exponent = hn::ConvertTo(df, hn::Sub(biased, hn::Set(di, 127)));
     const V mantissa = hn::BitCast(df, hn::Or(hn::And(bits, hn::Set(du, 0x007FFFFFu)), hn::Set(du, 0x3F800000u)));
     const V log2 = hn::Add(exponent, hn::Sub(mantissa, hn::Set(df, 1.0f)));
-    // Past the triangle 1/W may be 0 there; coordinates that are no number read as 0, as
-    // in fraction(), and such a step as level 0.
-    hn::Store(hn::IfThenElseZero(hn::Gt(rho2, hn::Zero(df)), hn::Mul(hn::Set(df, 0.5f), log2)), df, lod);
-    hn::Store(fractionOf(df, tu), df, u);
-    hn::Store(fractionOf(df, tv), df, v);
+    // Past the triangle 1/W may be 0 there: such a step reads as level 0.
+    const V lod = hn::IfThenElseZero(hn::Gt(rho2, hn::Zero(df)), hn::Mul(hn::Set(df, 0.5f), log2));
+
+    // Level 0; the nearest level (lod + 0.5); the two levels around lod, mixed by its
+    // fraction.
+    const auto last = hn::Set(di, texture_ ? texture_->levelCount() - 1 : 0);
+    auto level = hn::Zero(di), weight = hn::Zero(di);
+    if constexpr (F == Filter::MipNearest || F == Filter::MipLinear) {
+      const auto nearest = hn::Min(hn::ConvertTo(di, hn::Add(lod, hn::Set(df, 0.5f))), last);
+      level = hn::IfThenElseZero(hn::RebindMask(di, hn::Gt(lod, hn::Set(df, 0.5f))), nearest);
+    } else if constexpr (kTwoLevels) {
+      const auto whole = hn::ConvertTo(di, lod);
+      const auto blended = hn::And(hn::RebindMask(di, hn::Gt(lod, hn::Zero(df))), hn::Lt(whole, last));
+      level = hn::IfThenElse(blended, whole, hn::Min(hn::Max(whole, hn::Zero(di)), last));
+      const V fraction = hn::Sub(lod, hn::ConvertTo(df, whole));
+      weight = hn::IfThenElseZero(blended, hn::ConvertTo(di, hn::Mul(fraction, hn::Set(df, 256.0f))));
+    }
+    hn::StoreU(level, di, level_);
+    hn::StoreU(weight, di, weight_);
+
+    // Each level's window from 3 columns before the tap at the centre on and 2 rows before
+    // it, or 3 for the taller window. Levels halve as Texture makes them, rounded down.
+    if constexpr (kLevels > 0) {
+      const V u = fractionOf(df, tu), v = fractionOf(df, tv);
+      for (int next = 0; next < kLevels; ++next) {
+        const auto l = next == 0 ? level : hn::Min(hn::Add(level, hn::Set(di, 1)), last);
+        auto size = [&](int side) { return hn::ConvertTo(df, hn::Max(hn::Shr(hn::Set(di, side), l), hn::Set(di, 1))); };
+        const auto column = hn::ConvertTo(di, hn::Sub(hn::Mul(u, size(texture_->width())), hn::Set(df, 0.5f)));
+        const auto row = hn::ConvertTo(di, hn::Sub(hn::Mul(v, size(texture_->height())), hn::Set(df, 0.5f)));
+        hn::StoreU(hn::Max(hn::Sub(column, hn::Set(di, 3)), hn::Zero(di)), di, x0_[next]);
+        hn::StoreU(hn::Max(hn::Sub(row, hn::Set(di, 2)), hn::Zero(di)), di, nearY0_[next]);
+        hn::StoreU(hn::Max(hn::Sub(row, hn::Set(di, 3)), hn::Zero(di)), di, y0_[next]);
+      }
+    }
   }
 
-  // fraction() a lane at a time.
+  // fraction() a lane at a time: coordinates that are no number read as 0.
   template <class D>
   static hn::Vec<D> fractionOf(D df, hn::Vec<D> t) {
     const auto clamped = hn::Min(hn::Max(t, hn::Set(df, -4194304.0f)), hn::Set(df, 4194304.0f));
@@ -735,6 +761,11 @@ struct BlockCentres {
     whole = hn::IfThenElse(hn::Gt(whole, clamped), hn::Sub(whole, hn::Set(df, 1.0f)), whole);
     return hn::IfThenZeroElse(hn::Ne(t, t), hn::Sub(clamped, whole));
   }
+
+  const Texture* texture_;
+  int first_ = 0, end_ = 0;  // level blocks x / kLevelBlock in [first_, end_)
+  std::int32_t level_[kMaxLanes], weight_[kMaxLanes];
+  std::int32_t x0_[2][kMaxLanes], nearY0_[2][kMaxLanes], y0_[2][kMaxLanes];
 };
 
 // Depth values along a block's rows at pixel centres x + 0.5: floats hold 16 bits exactly
@@ -785,8 +816,8 @@ void fillTriangleInBlocks(const FillContext& ctx, const TriangleSetup& s) {
   constexpr bool kPerspective = Mode != ColorMode::Flat;
   constexpr Filter kFilter = filterOf(Mode);
   constexpr bool kMip = kTextured && kFilter != Filter::Nearest && kFilter != Filter::Linear;
-  // Point samples of level 0 need nothing of the block centre.
-  constexpr bool kCentred = kTextured && kFilter != Filter::Nearest;
+  // Samples of level 0 need nothing of the block centre but bilinear ones their windows.
+  constexpr bool kCentred = kMip || (kTextured && kTexelWindows && isBilinear(kFilter));
   static_assert(!kMip || (!HWY_HAVE_SCALABLE && kLevelBlock % kRows == 0 && kMaxLanes / kRows <= kLevelBlock),
                 "a block's lanes lie in one level block");
   const DF df;
@@ -851,7 +882,7 @@ void fillTriangleInBlocks(const FillContext& ctx, const TriangleSetup& s) {
     const float* ditherRows[kRows];
     for (int k = 0; k < kRows; ++k) ditherRows[k] = kDitherRows.offsets[(yb + k) & 3];
     const VF ditherOffsets = kRows > 1 && dither ? lanes.perRow(ditherRows) : half;
-    BlockCentres centres;
+    BlockCentres<kFilter> centres(texture);
 
     for (int xb = xBegin & -blockWidth; xb < xEnd; xb += blockWidth) {
       BlockRows<kRows> color, depth;
@@ -896,11 +927,11 @@ void fillTriangleInBlocks(const FillContext& ctx, const TriangleSetup& s) {
         if (depthTest) pass = hn::AndNot(hn::RebindMask(df, hn::Gt(depthValue, depthOf<D>(oldDepth))), pass);
       }
       if (!hn::AllFalse(df, pass)) {
-        BlockCentre centre{};
+        BlockLevels levels{};
         if constexpr (kCentred) {
           const int block = (xb & -kLevelBlock) / kLevelBlock;
-          if (block >= centres.end) centres.compute(s, block, yb, (xEnd - 1) / kLevelBlock - block + 1);
-          centre = centres.at(block);
+          if (!centres.has(block)) centres.compute(s, block, yb, (xEnd - 1) / kLevelBlock - block + 1);
+          levels = centres.at(block);
         }
         Color c = flat;
         if constexpr (kPerspective) {
@@ -908,7 +939,7 @@ void fillTriangleInBlocks(const FillContext& ctx, const TriangleSetup& s) {
           c = {hn::Mul(r(cx), w), hn::Mul(g(cx), w), hn::Mul(b(cx), w), hn::Mul(a(cx), w)};
           if constexpr (kTextured) {
             const VF tu = hn::Mul(u(cx), w), tv = hn::Mul(v(cx), w);
-            c = modulate(c, sampleTexture<kFilter>(*texture, centre, tu, tv));
+            c = modulate(c, sampleTexture<kFilter>(*texture, levels, tu, tv));
           }
         }
         VF offset = ditherOffsets;
