@@ -250,13 +250,9 @@ class SceneRenderer {
         const std::uint32_t state = inRuns ? runStateOf(group, holdsTranslucent) : 0;
         const auto faces = static_cast<std::uint32_t>(group.faceFirst.size());
         for (std::uint32_t first = 0; first < faces;) {
-          raster::Vertex* const start = out;
-          std::uint32_t last = first;
-          std::size_t taken = 0;
-          while (last < faces && (taken == 0 || taken + group.faceCount[last] <= kRunCorners))
-            taken += group.faceCount[last++];
-          lists_.lightRuns.push_back({&d, &group, first, last, start, state});
-          out += taken;
+          const std::uint32_t last = endOfRun(group, first, kRunCorners);
+          lists_.lightRuns.push_back({&d, &group, first, last, out, state});
+          out += (last < faces ? group.faceFirst[last] : group.corners.size()) - group.faceFirst[first];
           first = last;
         }
       }
@@ -310,6 +306,15 @@ class SceneRenderer {
         }
       }
     }
+  }
+
+  // Where the run of the group's faces from `first` on ends: as many as fit in `corners`
+  // corners, one at least. The faces' corners follow each other, so faceFirst counts them.
+  static std::uint32_t endOfRun(const MeshGroup& group, std::uint32_t first, std::size_t corners) {
+    const std::size_t limit = group.faceFirst[first] + corners;
+    if (group.corners.size() <= limit) return static_cast<std::uint32_t>(group.faceFirst.size());
+    const auto over = std::upper_bound(group.faceFirst.begin() + first + 1, group.faceFirst.end(), limit);
+    return std::max(first + 1, static_cast<std::uint32_t>(over - group.faceFirst.begin()) - 1);
   }
 
   // Whether the group's translucent faces, lit in runs, wait as those runs rather than face
