@@ -7,7 +7,8 @@
 //   for each frame f under the frame given to Render (f->children(), depth first):
 //     Matrix4 world = f->world();
 //     for (const Ref<IUnknown>& v : f->visuals())
-//       if (Mesh* mesh = asMesh(v)) ... mesh->vertices(), mesh->groups()
+//       if (Mesh* mesh = asMesh(v)) ... mesh->vertices(), mesh->groups(), and the uv from
+//                                       mesh->mappingToDraw() where it is not null
 //       else if (MeshBuilder* b = asMeshBuilder(v)) ... b->faces()
 //   lights: scene->forEachLight(each) gives every light of the hierarchy with its frame.
 //   viewport->project(cameraPoint) gives the homogeneous window coordinates X, Y, Z, W.
