@@ -62,6 +62,7 @@ class Texture {
     int width;
     int height;
     int stride;  // from one row to the next: width + 1
+    float tapWidth, tapHeight;  // width and height * 256: a bilinear tap's scale, in 1/256 texel
     int index(int x, int y) const { return y * stride + x; }
     std::uint32_t at(int x, int y) const { return texels[index(x, y)]; }
   };

@@ -185,6 +185,30 @@ struct Color {
   VF r, g, b, a;  // 0..255
 };
 
+// ConvertTo() of values that are numbers within int's range, clamped so: the conversion
+// alone, without the fix-up that saturates the others.
+inline VI truncateInRange(VF v) {
+#if HWY_TARGET == HWY_AVX2
+  return VI{_mm256_cvttps_epi32(v.raw)};
+#elif HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+  return VI{_mm512_cvttps_epi32(v.raw)};
+#else
+  return hn::ConvertTo(DI(), v);
+#endif
+}
+
+// ConvertTo() of any value, with its saturation, in one operation less on AVX2: the
+// conversion gives 0x80000000 for whatever it cannot convert, and those with the sign bit
+// clear, one less, are 0x7FFFFFFF.
+inline VI truncate(VF v) {
+#if HWY_TARGET == HWY_AVX2
+  const VI converted{_mm256_cvttps_epi32(v.raw)};
+  return hn::Add(converted, hn::ShiftRight<31>(hn::AndNot(hn::BitCast(DI(), v), converted)));
+#else
+  return hn::ConvertTo(DI(), v);
+#endif
+}
+
 // A block is one or more rows with the vector's lanes split evenly between them. Rows of
 // 4 pixels or more, a power of two: the dither thresholds repeat along them and a lane's
 // place in its row is a mask away. On 8 lanes or more, compact blocks leave far fewer
@@ -333,8 +357,7 @@ struct Cells<4, Rows> {
 // 0..255 rounded, with the conversion's rounding: toByte() of a pixel.
 inline VI toByte(VF c) {
   const DF df;
-  return hn::ConvertTo(DI(), hn::Add(hn::Min(hn::Max(c, hn::Zero(df)), hn::Set(df, 255.0f)),
-                                     hn::Set(df, 0.5f)));
+  return truncateInRange(hn::Add(hn::Min(hn::Max(c, hn::Zero(df)), hn::Set(df, 255.0f)), hn::Set(df, 0.5f)));
 }
 
 // Colour to and from the cells of the target formats: 0x00RRGGBB in lanes for 888 and
@@ -360,7 +383,7 @@ struct VectorPixels<core::PixelFormat::Rgb565> {
     const DF df;
     const VF zero = hn::Zero(df), top = hn::Set(df, 255.0f);
     auto bits = [&](VF v, float scale) {
-      return hn::ConvertTo(DI(), hn::Add(hn::Mul(hn::Min(hn::Max(v, zero), top), hn::Set(df, scale)), offset));
+      return truncateInRange(hn::Add(hn::Mul(hn::Min(hn::Max(v, zero), top), hn::Set(df, scale)), offset));
     };
     const VI r = bits(c.r, 31.0f / 255.0f), g = bits(c.g, 63.0f / 255.0f), b = bits(c.b, 31.0f / 255.0f);
     return hn::BitCast(DU(), hn::Or(hn::Or(hn::ShiftLeft<11>(r), hn::ShiftLeft<5>(g)), b));
@@ -404,7 +427,15 @@ struct Texels {
 inline Texels spread(VU t) {
   const DU du;
   const VU low = hn::Set(du, 0x00FF00FFu);
+#if HWY_TARGET == HWY_SCALAR
   return {hn::And(t, low), hn::And(hn::ShiftRight<8>(t), low)};
+#else
+  // The odd bytes moved down by a byte shuffle, which zeroes the others itself.
+  const hn::Repartition<std::uint8_t, DU> d8;
+  alignas(16) static constexpr std::uint8_t kOdd[16] = {1, 0x80, 3,  0x80, 5,  0x80, 7,  0x80,
+                                                        9, 0x80, 11, 0x80, 13, 0x80, 15, 0x80};
+  return {hn::And(t, low), hn::BitCast(du, hn::TableLookupBytesOr0(hn::BitCast(d8, t), hn::LoadDup128(d8, kOdd)))};
+#endif
 }
 
 // A filter weight w in 1/256, 0..255, as mix() takes it.
@@ -414,11 +445,15 @@ struct Weight {
 #if HWY_TARGET == HWY_SCALAR
     w = hn::BitCast(DU(), weight);
 #else
-    // 2w in both 16-bit halves, for MulHigh on (b - a) * 128.
+    // 128w in both 16-bit halves, for MulHigh on (b - a) * 2: an add, where 2w would take
+    // (b - a) * 128, a shift.
     const VU one = hn::BitCast(DU(), weight);
-    w = hn::ShiftLeft<1>(hn::Or(one, hn::ShiftLeft<16>(one)));
+    w = hn::Or(hn::ShiftLeft<7>(one), hn::ShiftLeft<23>(one));
 #endif
   }
+  // The same weight in every lane.
+  explicit Weight(int weight)
+      : w(hn::Set(DU(), static_cast<std::uint32_t>(weight) * (HWY_TARGET == HWY_SCALAR ? 1u : 0x00800080u))) {}
 };
 
 // a + (b - a) * w / 256 on every channel, as lerpPacked(): that is
@@ -433,12 +468,13 @@ inline Texels mix(const Texels& a, const Texels& b, const Weight& weight) {
   };
   return {channels(a.rb, b.rb), channels(a.ag, b.ag)};
 #else
-  // |b - a| * 128 <= 32640 and 2w <= 510: the product's high half is floor((b - a) * w / 256).
+  // |b - a| * 2 <= 510 and 128w <= 32640: the product's high half is floor((b - a) * w / 256).
   const hn::Repartition<std::int16_t, DU> d16;
   const auto w = hn::BitCast(d16, weight.w);
   auto channels = [&](VU x, VU y) {
     const auto x16 = hn::BitCast(d16, x);
-    const auto step = hn::MulHigh(hn::ShiftLeft<7>(hn::Sub(hn::BitCast(d16, y), x16)), w);
+    const auto difference = hn::Sub(hn::BitCast(d16, y), x16);
+    const auto step = hn::MulHigh(hn::Add(difference, difference), w);
     return hn::BitCast(du, hn::Add(x16, step));
   };
   return {channels(a.rb, b.rb), channels(a.ag, b.ag)};
@@ -450,9 +486,10 @@ struct LevelLanes {
   const Texture::Level& level;
   const std::uint32_t* texels;
   VI width, height, stride;
+  VF tapWidth, tapHeight;
   explicit LevelLanes(const Texture::Level& l)
       : level(l), texels(l.texels), width(hn::Set(DI(), l.width)), height(hn::Set(DI(), l.height)),
-        stride(hn::Set(DI(), l.stride)) {}
+        stride(hn::Set(DI(), l.stride)), tapWidth(hn::Set(DF(), l.tapWidth)), tapHeight(hn::Set(DF(), l.tapHeight)) {}
 };
 
 // Index of texel (x, y) of the level, as Texture::Level::index().
@@ -467,6 +504,22 @@ struct Footprints {
 // the repeated column at the right edge, the lower ones in the repeated row at the bottom.
 HWY_INLINE Footprints gatherFootprints(const std::uint32_t* texels, VI index, VI stride) {
   const DU du;
+#if HWY_TARGET == HWY_AVX2
+  // The pairs of lanes 0, 1, 4, 5 in one gather and of 2, 3, 6, 7 in the other, indices in
+  // texels: split within 128-bit halves, the pairs are left and right in lane order.
+  const __m256i order = _mm256_permute4x64_epi64(index.raw, 0xD8);
+  const auto* base = reinterpret_cast<const long long*>(texels);
+  auto pairs = [&](__m256i at, VU& left, VU& right) __attribute__((always_inline)) {
+    const __m256 low = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_castsi256_si128(at), 4));
+    const __m256 high = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_extracti128_si256(at, 1), 4));
+    left = VU{_mm256_castps_si256(_mm256_shuffle_ps(low, high, 0x88))};
+    right = VU{_mm256_castps_si256(_mm256_shuffle_ps(low, high, 0xDD))};
+  };
+  Footprints f;
+  pairs(order, f.topLeft, f.topRight);
+  pairs(_mm256_add_epi32(order, stride.raw), f.bottomLeft, f.bottomRight);
+  return f;
+#else
   auto pairs = [&](VI at, VU& left, VU& right) __attribute__((always_inline)) {
 #if HWY_TARGET == HWY_SCALAR
     left = hn::GatherIndex(du, texels, at);
@@ -488,6 +541,7 @@ HWY_INLINE Footprints gatherFootprints(const std::uint32_t* texels, VI index, VI
   pairs(index, f.topLeft, f.topRight);
   pairs(hn::Add(index, stride), f.bottomLeft, f.bottomRight);
   return f;
+#endif
 }
 
 #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
@@ -536,20 +590,20 @@ HWY_INLINE Texels texelNearest(const LevelLanes& l, VF u, VF v) {
 // Bilinear taps centred on texel centres, weights in 1/256, repeat at the borders, as
 // texelBilinear().
 HWY_INLINE Texels texelBilinear(const LevelLanes& l, VF u, VF v, [[maybe_unused]] const TexelWindow& window) {
-  const DF df;
   const DI di;
+  const DU du;
   struct Tap {
     VI first, weight;
   };
-  auto tap = [&](VF t, VI size) {
-    const VI fixed = hn::Sub(hn::ConvertTo(di, hn::Mul(t, hn::ConvertTo(df, hn::ShiftLeft<8>(size)))),
-                             hn::Set(di, 128));
+  auto tap = [&](VF t, VF scale, VI size) {
+    const VI fixed = hn::Sub(truncate(hn::Mul(t, scale)), hn::Set(di, 128));
     const VI last = hn::Sub(size, hn::Set(di, 1));
-    const VI first = hn::ShiftRight<8>(fixed);
-    return Tap{hn::Min(hn::IfThenElse(hn::Lt(first, hn::Zero(di)), last, first), last),
-               hn::And(fixed, hn::Set(di, 255))};
+    // Before the first texel's centre (and for no number) first is negative, past last
+    // when unsigned: the last texel, the one the first repeats.
+    const VI first = hn::BitCast(di, hn::Min(hn::BitCast(du, hn::ShiftRight<8>(fixed)), hn::BitCast(du, last)));
+    return Tap{first, hn::And(fixed, hn::Set(di, 255))};
   };
-  const Tap x = tap(u, l.width), y = tap(v, l.height);
+  const Tap x = tap(u, l.tapWidth, l.width), y = tap(v, l.tapHeight, l.height);
   auto filtered = [&](const Footprints& f) __attribute__((always_inline)) {
     const Weight wx(x.weight);
     return mix(mix(spread(f.topLeft), spread(f.topRight), wx), mix(spread(f.bottomLeft), spread(f.bottomRight), wx),
@@ -560,7 +614,6 @@ HWY_INLINE Texels texelBilinear(const LevelLanes& l, VF u, VF v, [[maybe_unused]
   // smaller: in the window the block's centre places (BlockCentres), 5 rows high when at
   // most a texel a pixel apart, else 9. Known before the lanes' coordinates, it is loaded
   // meanwhile.
-  const DU du;
   const int x0 = window.x0;
   const VI column = hn::Sub(x.first, hn::Set(di, x0));
   // Unsigned, a column or row before the window's is past it too.
@@ -597,7 +650,7 @@ HWY_INLINE Texels sampleTexture(const Texture& t, const BlockLevels& block, VF a
   const Texels first = tap(0);
   // A weight of 0 gives the first level exactly: the second is only fetched when needed.
   if (block.weight == 0) return first;
-  return mix(first, tap(1), Weight(hn::Set(DI(), block.weight)));
+  return mix(first, tap(1), Weight(block.weight));
 }
 
 inline Color modulate(const Color& c, const Texels& texel) {
@@ -789,7 +842,7 @@ struct BlockDepth {
     const DF df;
     if constexpr (D == DepthKind::D16) {
       VF z = hn::Min(hn::Max(hn::Add(atFloat, hn::Mul(dxFloat, cx)), hn::Zero(df)), hn::Set(df, 65535.0f));
-      return hn::BitCast(DU(), hn::ConvertTo(DI(), hn::Add(z, hn::Set(df, 0.5f))));
+      return hn::BitCast(DU(), truncateInRange(hn::Add(z, hn::Set(df, 0.5f))));
     } else {
       const double depthMax = maxDepth(D == DepthKind::D32 ? 32 : 24);
       alignas(64) std::int32_t xs[kMaxLanes];

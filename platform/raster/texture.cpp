@@ -84,7 +84,7 @@ Texture::Texture(const std::uint32_t* argb, int width, int height) : serial_(nex
   std::size_t offset = 0;
   for (auto [w, h] : sizes) {
     writable.push_back(storage_.data() + offset);
-    levels_.push_back({writable.back(), w, h, w + 1});
+    levels_.push_back({writable.back(), w, h, w + 1, static_cast<float>(w * 256), static_cast<float>(h * 256)});
     levelOffsets_.push_back(static_cast<std::int32_t>(offset));
     offset += cellsOf(w, h);
   }
