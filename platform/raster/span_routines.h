@@ -502,22 +502,27 @@ struct Footprints {
 
 // Those of the taps at `index` and the texels right of and below it: the right one is in
 // the repeated column at the right edge, the lower ones in the repeated row at the bottom.
-HWY_INLINE Footprints gatherFootprints(const std::uint32_t* texels, VI index, VI stride) {
+HWY_INLINE Footprints gatherFootprints(const std::uint32_t* texels, VI index, VI stride, [[maybe_unused]] int rowStride) {
   const DU du;
 #if HWY_TARGET == HWY_AVX2
-  // The pairs of lanes 0, 1, 4, 5 in one gather and of 2, 3, 6, 7 in the other, indices in
-  // texels: split within 128-bit halves, the pairs are left and right in lane order.
-  const __m256i order = _mm256_permute4x64_epi64(index.raw, 0xD8);
-  const auto* base = reinterpret_cast<const long long*>(texels);
-  auto pairs = [&](__m256i at, VU& left, VU& right) __attribute__((always_inline)) {
-    const __m256 low = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_castsi256_si128(at), 4));
-    const __m256 high = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_extracti128_si256(at, 1), 4));
+  // Each pair one 64-bit load, the indices read back from memory: Zen 3's gathers cost
+  // more than the loads and inserts.
+  alignas(32) std::int32_t at[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(at), index.raw);
+  auto pairs = [&](const std::uint32_t* row, VU& left, VU& right) __attribute__((always_inline)) {
+    auto two = [&](int a, int b) __attribute__((always_inline)) {
+      const __m128 first = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[a])));
+      return _mm_loadh_pi(first, reinterpret_cast<const __m64*>(row + at[b]));
+    };
+    // Lanes 0, 1, 4, 5 in one and 2, 3, 6, 7 in the other: split within 128-bit halves,
+    // the pairs are left and right in lane order.
+    const __m256 low = _mm256_set_m128(two(4, 5), two(0, 1)), high = _mm256_set_m128(two(6, 7), two(2, 3));
     left = VU{_mm256_castps_si256(_mm256_shuffle_ps(low, high, 0x88))};
     right = VU{_mm256_castps_si256(_mm256_shuffle_ps(low, high, 0xDD))};
   };
   Footprints f;
-  pairs(order, f.topLeft, f.topRight);
-  pairs(_mm256_add_epi32(order, stride.raw), f.bottomLeft, f.bottomRight);
+  pairs(texels, f.topLeft, f.topRight);
+  pairs(texels + rowStride, f.bottomLeft, f.bottomRight);
   return f;
 #else
   auto pairs = [&](VI at, VU& left, VU& right) __attribute__((always_inline)) {
@@ -630,7 +635,7 @@ HWY_INLINE Texels texelBilinear(const LevelLanes& l, VF u, VF v, [[maybe_unused]
   if (const auto [inside, at] = inWindow.template operator()<9>(y0); inside)
     return filtered(windowFootprints<9>(l.texels + y0 * l.level.stride + x0, l.level.stride, l.level.height - y0, at));
 #endif
-  return filtered(gatherFootprints(l.texels, texelIndex(l, x.first, y.first), l.stride));
+  return filtered(gatherFootprints(l.texels, texelIndex(l, x.first, y.first), l.stride, l.level.stride));
 }
 
 constexpr bool isBilinear(Filter f) {
