@@ -502,8 +502,9 @@ struct Footprints {
 
 // Those of the taps at `index` and the texels right of and below it: the right one is in
 // the repeated column at the right edge, the lower ones in the repeated row at the bottom.
-HWY_INLINE Footprints gatherFootprints(const std::uint32_t* texels, VI index, VI stride, [[maybe_unused]] int rowStride) {
+HWY_INLINE Footprints gatherFootprints(const LevelLanes& l, VI index) {
   const DU du;
+  const std::uint32_t* texels = l.texels;
 #if HWY_TARGET == HWY_AVX2
   // Each pair one 64-bit load, the indices read back from memory: Zen 3's gathers cost
   // more than the loads and inserts.
@@ -522,7 +523,7 @@ HWY_INLINE Footprints gatherFootprints(const std::uint32_t* texels, VI index, VI
   };
   Footprints f;
   pairs(texels, f.topLeft, f.topRight);
-  pairs(texels + rowStride, f.bottomLeft, f.bottomRight);
+  pairs(texels + l.level.stride, f.bottomLeft, f.bottomRight);
   return f;
 #else
   auto pairs = [&](VI at, VU& left, VU& right) __attribute__((always_inline)) {
@@ -544,7 +545,7 @@ HWY_INLINE Footprints gatherFootprints(const std::uint32_t* texels, VI index, VI
   };
   Footprints f;
   pairs(index, f.topLeft, f.topRight);
-  pairs(hn::Add(index, stride), f.bottomLeft, f.bottomRight);
+  pairs(hn::Add(index, l.stride), f.bottomLeft, f.bottomRight);
   return f;
 #endif
 }
@@ -635,7 +636,7 @@ HWY_INLINE Texels texelBilinear(const LevelLanes& l, VF u, VF v, [[maybe_unused]
   if (const auto [inside, at] = inWindow.template operator()<9>(y0); inside)
     return filtered(windowFootprints<9>(l.texels + y0 * l.level.stride + x0, l.level.stride, l.level.height - y0, at));
 #endif
-  return filtered(gatherFootprints(l.texels, texelIndex(l, x.first, y.first), l.stride, l.level.stride));
+  return filtered(gatherFootprints(l, texelIndex(l, x.first, y.first)));
 }
 
 constexpr bool isBilinear(Filter f) {
@@ -716,11 +717,12 @@ struct BlockPlane {
   VF operator()(VF cx) const { return hn::Add(at, hn::Mul(dx, cx)); }
 };
 
+constexpr bool kTexelWindows = HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3;  // see texelBilinear()
+
 // What a run of level blocks along one row of them samples, from block `first` on, chosen
 // at each one's centre: each lane computes its block's figures with the operations and in
 // the order one block alone would, so where a run starts and how long it is changes no
 // value. Runs are as long as the blocks left in the row need: a vector's worth, 4 or one.
-constexpr bool kTexelWindows = HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3;  // see texelBilinear()
 
 template <Filter F>
 class BlockCentres {
