@@ -185,25 +185,13 @@ struct Color {
   VF r, g, b, a;  // 0..255
 };
 
-// ConvertTo() of values that are numbers within int's range, clamped so: the conversion
-// alone, without the fix-up that saturates the others.
+// ConvertTo() of values within int's range, by the conversion alone: without the fix-up
+// that saturates the others, those come out as some int (the least, on x86).
 inline VI truncateInRange(VF v) {
 #if HWY_TARGET == HWY_AVX2
   return VI{_mm256_cvttps_epi32(v.raw)};
 #elif HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
   return VI{_mm512_cvttps_epi32(v.raw)};
-#else
-  return hn::ConvertTo(DI(), v);
-#endif
-}
-
-// ConvertTo() of any value, with its saturation, in one operation less on AVX2: the
-// conversion gives 0x80000000 for whatever it cannot convert, and those with the sign bit
-// clear, one less, are 0x7FFFFFFF.
-inline VI truncate(VF v) {
-#if HWY_TARGET == HWY_AVX2
-  const VI converted{_mm256_cvttps_epi32(v.raw)};
-  return hn::Add(converted, hn::ShiftRight<31>(hn::AndNot(hn::BitCast(DI(), v), converted)));
 #else
   return hn::ConvertTo(DI(), v);
 #endif
@@ -441,14 +429,19 @@ inline Texels spread(VU t) {
 // A filter weight w in 1/256, 0..255, as mix() takes it.
 struct Weight {
   VU w;
-  explicit Weight(VI weight) {
+  // The weight of a coordinate in 1/256 texel: its low byte.
+  explicit Weight(VI fixed) {
 #if HWY_TARGET == HWY_SCALAR
-    w = hn::BitCast(DU(), weight);
+    w = hn::BitCast(DU(), hn::And(fixed, hn::Set(DI(), 255)));
 #else
     // 128w in both 16-bit halves, for MulHigh on (b - a) * 2: an add, where 2w would take
-    // (b - a) * 128, a shift.
-    const VU one = hn::BitCast(DU(), weight);
-    w = hn::Or(hn::ShiftLeft<7>(one), hn::ShiftLeft<23>(one));
+    // (b - a) * 128, a shift. The low byte goes to both halves by a byte shuffle.
+    const hn::Repartition<std::uint8_t, DU> d8;
+    const hn::Repartition<std::uint16_t, DU> d16;
+    alignas(16) static constexpr std::uint8_t kLowByte[16] = {0, 0x80, 0,  0x80, 4,  0x80, 4,  0x80,
+                                                              8, 0x80, 8,  0x80, 12, 0x80, 12, 0x80};
+    const auto both = hn::TableLookupBytesOr0(hn::BitCast(d8, fixed), hn::LoadDup128(d8, kLowByte));
+    w = hn::BitCast(DU(), hn::ShiftLeft<7>(hn::BitCast(d16, both)));
 #endif
   }
   // The same weight in every lane.
@@ -508,7 +501,8 @@ HWY_INLINE Footprints gatherFootprints(const LevelLanes& l, VI index) {
 #if HWY_TARGET == HWY_AVX2
   // Each pair one 64-bit load, the indices read back from memory: Zen 3's gathers cost
   // more than the loads and inserts.
-  alignas(32) std::int32_t at[8];
+  // Unsigned, so read back they need no sign extension to address with.
+  alignas(32) std::uint32_t at[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(at), index.raw);
   auto pairs = [&](const std::uint32_t* row, VU& left, VU& right) __attribute__((always_inline)) {
     auto two = [&](int a, int b) __attribute__((always_inline)) {
@@ -599,21 +593,23 @@ HWY_INLINE Texels texelBilinear(const LevelLanes& l, VF u, VF v, [[maybe_unused]
   const DI di;
   const DU du;
   struct Tap {
-    VI first, weight;
+    VI first, fixed;  // the first texel; the tap in 1/256 texel, whose low byte weighs the next
   };
   auto tap = [&](VF t, VF scale, VI size) {
-    const VI fixed = hn::Sub(truncate(hn::Mul(t, scale)), hn::Set(di, 128));
+    // t is in [0, 1] or no number, which converts to the least int and, less 128, wraps
+    // past every level's last texel.
+    const VI fixed = hn::Sub(truncateInRange(hn::Mul(t, scale)), hn::Set(di, 128));
     const VI last = hn::Sub(size, hn::Set(di, 1));
-    // Before the first texel's centre (and for no number) first is negative, past last
-    // when unsigned: the last texel, the one the first repeats.
+    // Before the first texel's centre first is negative, past last when unsigned: the last
+    // texel, the one the first repeats.
     const VI first = hn::BitCast(di, hn::Min(hn::BitCast(du, hn::ShiftRight<8>(fixed)), hn::BitCast(du, last)));
-    return Tap{first, hn::And(fixed, hn::Set(di, 255))};
+    return Tap{first, fixed};
   };
   const Tap x = tap(u, l.tapWidth, l.width), y = tap(v, l.tapHeight, l.height);
   auto filtered = [&](const Footprints& f) __attribute__((always_inline)) {
-    const Weight wx(x.weight);
+    const Weight wx(x.fixed);
     return mix(mix(spread(f.topLeft), spread(f.topRight), wx), mix(spread(f.bottomLeft), spread(f.bottomRight), wx),
-               Weight(y.weight));
+               Weight(y.fixed));
   };
 #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
   // A block's taps on one level mostly lie close together, magnified or a level or so
@@ -729,7 +725,9 @@ class BlockCentres {
  public:
   explicit BlockCentres(const Texture* t) : texture_(t) {}
 
-  bool has(int block) const { return block >= first_ && block < end_; }
+  // Whether block `block` of the rows y is among those computed: blocks of fewer rows than
+  // a level block share its figures.
+  bool has(int block, int y) const { return (y & -kLevelBlock) == row_ && block >= first_ && block < end_; }
   BlockLevels at(int block) const {
     const auto i = static_cast<std::size_t>(block - first_);
     BlockLevels b{level_[i], weight_[i], {}};
@@ -752,7 +750,7 @@ class BlockCentres {
     using V = hn::Vec<D>;
     const hn::RebindToSigned<D> di;
     const hn::RebindToUnsigned<D> du;
-    first_ = block, end_ = block + static_cast<int>(hn::Lanes(df));
+    first_ = block, end_ = block + static_cast<int>(hn::Lanes(df)), row_ = y & -kLevelBlock;
     const auto x = hn::Mul(hn::Iota(di, block), hn::Set(di, kLevelBlock));
     const V cx = hn::Sub(hn::Add(hn::ConvertTo(df, x), hn::Set(df, 0.5f * kLevelBlock)), hn::Set(df, s.refX));
     const float cy = static_cast<float>(y & -kLevelBlock) + 0.5f * kLevelBlock - s.refY;
@@ -823,9 +821,9 @@ class BlockCentres {
   }
 
   const Texture* texture_;
-  int first_ = 0, end_ = 0;  // level blocks x / kLevelBlock in [first_, end_)
-  std::int32_t level_[kMaxLanes], weight_[kMaxLanes];
-  std::int32_t x0_[2][kMaxLanes], nearY0_[2][kMaxLanes], y0_[2][kMaxLanes];
+  int first_ = 0, end_ = 0, row_ = -1;  // level blocks x / kLevelBlock in [first_, end_) of rows row_ on
+  std::int32_t level_[kMaxLanes]{}, weight_[kMaxLanes]{};
+  std::int32_t x0_[2][kMaxLanes]{}, nearY0_[2][kMaxLanes]{}, y0_[2][kMaxLanes]{};
 };
 
 // Depth values along a block's rows at pixel centres x + 0.5: floats hold 16 bits exactly
@@ -905,6 +903,7 @@ void fillTriangleInBlocks(const FillContext& ctx, const TriangleSetup& s) {
   alignas(64) std::uint8_t depthCopy[kMaxLanes * 4] = {};
 
   RowWalk walk(ctx, s);
+  BlockCentres<kFilter> centres(texture);
   for (int yb = walk.firstRow() & -kRows; yb < walk.endRow(); yb += kRows) {
     Span spans[kRows];
     int xBegin = std::numeric_limits<int>::max(), xEnd = std::numeric_limits<int>::min(), covered = -1;
@@ -942,7 +941,6 @@ void fillTriangleInBlocks(const FillContext& ctx, const TriangleSetup& s) {
     const float* ditherRows[kRows];
     for (int k = 0; k < kRows; ++k) ditherRows[k] = kDitherRows.offsets[(yb + k) & 3];
     const VF ditherOffsets = kRows > 1 && dither ? lanes.perRow(ditherRows) : half;
-    BlockCentres<kFilter> centres(texture);
 
     for (int xb = xBegin & -blockWidth; xb < xEnd; xb += blockWidth) {
       BlockRows<kRows> color, depth;
@@ -990,7 +988,7 @@ void fillTriangleInBlocks(const FillContext& ctx, const TriangleSetup& s) {
         BlockLevels levels{};
         if constexpr (kCentred) {
           const int block = (xb & -kLevelBlock) / kLevelBlock;
-          if (!centres.has(block)) centres.compute(s, block, yb, (xEnd - 1) / kLevelBlock - block + 1);
+          if (!centres.has(block, yb)) centres.compute(s, block, yb, (xEnd - 1) / kLevelBlock - block + 1);
           levels = centres.at(block);
         }
         Color c = flat;
