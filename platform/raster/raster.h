@@ -63,6 +63,9 @@ class Texture {
     int height;
     int stride;  // from one row to the next: width + 1
     float tapWidth, tapHeight;  // width and height * 256: a bilinear tap's scale, in 1/256 texel
+    // For y < height, texel (x, y) and the one below it side by side at 2 * index(x, y): the
+    // four texels of a bilinear tap in one 16-byte load, its left column then its right.
+    const std::uint32_t* stacked;
     int index(int x, int y) const { return y * stride + x; }
     std::uint32_t at(int x, int y) const { return texels[index(x, y)]; }
   };
@@ -70,7 +73,7 @@ class Texture {
   Texture(const std::uint32_t* argb, int width, int height);
   Texture(const Texture&) = delete;
   Texture& operator=(const Texture&) = delete;
-  Texture(Texture&&) = default;  // the levels point into storage_, which moves with them
+  Texture(Texture&&) = default;  // the levels point into the storage, which moves with them
   Texture& operator=(Texture&&) = default;
 
   int width() const { return levels_[0].width; }
@@ -83,8 +86,10 @@ class Texture {
   std::uint64_t serial() const { return serial_; }
 
  private:
+  void stack();
+
   std::uint64_t serial_;
-  std::vector<std::uint32_t> storage_;
+  std::vector<std::uint32_t> storage_, stacked_;
   std::vector<Level> levels_;
   std::vector<std::int32_t> levelOffsets_;
 };

@@ -496,30 +496,28 @@ struct Footprints {
 // Those of the taps at `index` and the texels right of and below it: the right one is in
 // the repeated column at the right edge, the lower ones in the repeated row at the bottom.
 HWY_INLINE Footprints gatherFootprints(const LevelLanes& l, VI index) {
-  const DU du;
-  const std::uint32_t* texels = l.texels;
 #if HWY_TARGET == HWY_AVX2
-  // Each pair one 64-bit load, the indices read back from memory: Zen 3's gathers cost
-  // more than the loads and inserts.
+  // Each tap's four texels one 16-byte load from the stacked rows, the indices read back
+  // from memory (Zen 3's gathers cost more than the loads), put in lanes by a transpose.
   // Unsigned, so read back they need no sign extension to address with.
   alignas(32) std::uint32_t at[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(at), index.raw);
-  auto pairs = [&](const std::uint32_t* row, VU& left, VU& right) __attribute__((always_inline)) {
-    auto two = [&](int a, int b) __attribute__((always_inline)) {
-      const __m128 first = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[a])));
-      return _mm_loadh_pi(first, reinterpret_cast<const __m64*>(row + at[b]));
+  const std::uint32_t* stacked = l.level.stacked;
+  // Taps i and i + 4: left top, left bottom, right top, right bottom in each 128-bit half.
+  auto taps = [&](int i) __attribute__((always_inline)) {
+    auto load = [&](int k) __attribute__((always_inline)) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(stacked + 2 * std::size_t{at[k]}));
     };
-    // Lanes 0, 1, 4, 5 in one and 2, 3, 6, 7 in the other: split within 128-bit halves,
-    // the pairs are left and right in lane order.
-    const __m256 low = _mm256_set_m128(two(4, 5), two(0, 1)), high = _mm256_set_m128(two(6, 7), two(2, 3));
-    left = VU{_mm256_castps_si256(_mm256_shuffle_ps(low, high, 0x88))};
-    right = VU{_mm256_castps_si256(_mm256_shuffle_ps(low, high, 0xDD))};
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(load(i)), load(i + 4), 1);
   };
-  Footprints f;
-  pairs(texels, f.topLeft, f.topRight);
-  pairs(texels + l.level.stride, f.bottomLeft, f.bottomRight);
-  return f;
+  const __m256i t0 = taps(0), t1 = taps(1), t2 = taps(2), t3 = taps(3);
+  const __m256i left01 = _mm256_unpacklo_epi32(t0, t1), right01 = _mm256_unpackhi_epi32(t0, t1);
+  const __m256i left23 = _mm256_unpacklo_epi32(t2, t3), right23 = _mm256_unpackhi_epi32(t2, t3);
+  return {VU{_mm256_unpacklo_epi64(left01, left23)}, VU{_mm256_unpacklo_epi64(right01, right23)},
+          VU{_mm256_unpackhi_epi64(left01, left23)}, VU{_mm256_unpackhi_epi64(right01, right23)}};
 #else
+  const DU du;
+  const std::uint32_t* texels = l.texels;
   auto pairs = [&](VI at, VU& left, VU& right) __attribute__((always_inline)) {
 #if HWY_TARGET == HWY_SCALAR
     left = hn::GatherIndex(du, texels, at);

@@ -84,7 +84,8 @@ Texture::Texture(const std::uint32_t* argb, int width, int height) : serial_(nex
   std::size_t offset = 0;
   for (auto [w, h] : sizes) {
     writable.push_back(storage_.data() + offset);
-    levels_.push_back({writable.back(), w, h, w + 1, static_cast<float>(w * 256), static_cast<float>(h * 256)});
+    levels_.push_back(
+        {writable.back(), w, h, w + 1, static_cast<float>(w * 256), static_cast<float>(h * 256), nullptr});
     levelOffsets_.push_back(static_cast<std::int32_t>(offset));
     offset += cellsOf(w, h);
   }
@@ -104,6 +105,20 @@ Texture::Texture(const std::uint32_t* argb, int width, int height) : serial_(nex
       }
     }
     repeatEdges(writable[i], dst);
+  }
+  stack();
+}
+
+// Each level's rows again, every texel beside the one below it.
+void Texture::stack() {
+  std::size_t total = 0;
+  for (const Level& l : levels_) total += 2 * static_cast<std::size_t>(l.stride) * static_cast<std::size_t>(l.height);
+  stacked_.resize(total);
+  std::uint32_t* out = stacked_.data();
+  for (Level& l : levels_) {
+    l.stacked = out;
+    for (int y = 0; y < l.height; ++y)
+      for (int x = 0; x <= l.width; ++x, out += 2) out[0] = l.at(x, y), out[1] = l.at(x, y + 1);
   }
 }
 

@@ -1,6 +1,7 @@
 // Textures: mip chains, repeat addressing, perspective-correct coordinates, level choice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -46,7 +47,9 @@ TEST(MipChain, HalvesDownToOneTexelWithBoxFilter) {
 // Every texel reads back from where it was put, at odd sizes, one texel wide and at the
 // widest side; the cells of a level are distinct and inside its own storage, the level
 // offsets say where each level starts, and the cell after each row and the row after the
-// last repeat the first column and row.
+// last repeat the first column and row. The stacked copy holds each texel beside the one
+// below it, so that 16 bytes from any tap hold its four texels; the levels' copies do not
+// overlap.
 TEST(Layout, TexelsReadBackAtAnySize) {
   struct Size {
     int w, h;
@@ -71,6 +74,16 @@ TEST(Layout, TexelsReadBackAtAnySize) {
           ASSERT_FALSE(used[std::size_t(cell)]) << where << " at " << x << ", " << y;
           used[std::size_t(cell)] = true;
           ASSERT_EQ(l.at(x, y), l.at(x % l.width, y % l.height)) << where << " at " << x << ", " << y;
+        }
+      if (i > 0) {
+        const raster::Texture::Level& previous = t.level(i - 1);
+        EXPECT_EQ(l.stacked, previous.stacked + 2 * previous.stride * previous.height) << where;
+      }
+      for (int y = 0; y < l.height; ++y)
+        for (int x = 0; x < l.width; ++x) {
+          const std::uint32_t* tap = l.stacked + 2 * l.index(x, y);
+          const std::uint32_t expected[4] = {l.at(x, y), l.at(x, y + 1), l.at(x + 1, y), l.at(x + 1, y + 1)};
+          ASSERT_TRUE(std::equal(tap, tap + 4, expected)) << where << " at " << x << ", " << y;
         }
     }
   }
