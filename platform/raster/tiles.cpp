@@ -52,12 +52,12 @@ thread_local TileCopy tileCopy;
 
 constexpr int kCopyPitchCells = TileBins::kTileSize;
 
-// Rows of 16-byte blocks go out with streaming stores: the target's lines are written
-// whole, so they need not be fetched first (the cache misses of the old clears were that
-// fetch). `from` rows start 16-byte aligned.
-void copyRow(const std::uint8_t* from, std::uint8_t* to, std::size_t bytes) {
+// Rows of 16-byte blocks go out with streaming stores, when `stream`: the target's lines
+// are written whole, so they need not be fetched first (the cache misses of the old clears
+// were that fetch). `from` rows start 16-byte aligned.
+void copyRow(const std::uint8_t* from, std::uint8_t* to, std::size_t bytes, bool stream) {
 #if defined(__SSE2__)
-  if ((reinterpret_cast<std::uintptr_t>(to) & 15) == 0 && bytes % 16 == 0) {
+  if (stream && (reinterpret_cast<std::uintptr_t>(to) & 15) == 0 && bytes % 16 == 0) {
     for (std::size_t i = 0; i < bytes; i += 16)
       _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), _mm_load_si128(reinterpret_cast<const __m128i*>(from + i)));
     return;
@@ -68,16 +68,23 @@ void copyRow(const std::uint8_t* from, std::uint8_t* to, std::size_t bytes) {
 
 // The box from the tile copy `from`, which starts at its corner, into `to` at its place;
 // with `oneRow`, the copy's first row into every row of the box.
-void copyOut(const std::uint8_t* from, std::uint8_t* to, int toPitch, const Box& box, int cellBytes, bool oneRow) {
+void copyOut(const std::uint8_t* from, std::uint8_t* to, int toPitch, const Box& box, int cellBytes, bool oneRow,
+             bool stream) {
   const auto rowBytes = static_cast<std::size_t>(box.x1 - box.x0) * static_cast<std::size_t>(cellBytes);
   const std::ptrdiff_t fromPitch = oneRow ? 0 : kCopyPitchCells * cellBytes;
   to += static_cast<std::ptrdiff_t>(box.y0) * toPitch + static_cast<std::ptrdiff_t>(box.x0) * cellBytes;
   for (int y = 0; y < box.y1 - box.y0; ++y)
-    copyRow(from + y * fromPitch, to + static_cast<std::ptrdiff_t>(y) * toPitch, rowBytes);
+    copyRow(from + y * fromPitch, to + static_cast<std::ptrdiff_t>(y) * toPitch, rowBytes, stream);
 #if defined(__SSE2__)
-  _mm_sfence();  // streamed stores are seen by the threads that read the target next
+  if (stream) _mm_sfence();  // streamed stores are seen by the threads that read the target next
 #endif
 }
+
+// 16-bit colour goes out with plain stores: the frame the present then widens is read from
+// the cache. Streamed, every scene drew 6 to 17% fewer frames at 16 bits (1024x768 and
+// 1920x1080, the camera turning); at 24 and 32 bits streaming kept the texture scene 2 to 3%
+// ahead and cost the light scenes up to 12%.
+constexpr bool streamsColor(int cellBytes) { return cellBytes != 2; }
 
 bool covers(const Rect& rect, const Box& box) {
   const Box b = intersect(boxOf(rect), box);
@@ -389,10 +396,11 @@ bool TileBins::drawTile(const Work& work, const Job& job, bool keepDepth, bool d
       }
     }
   }
-  if (colorCleared && !depthOnly) copyOut(color.pixels, color_.pixels, color_.pitch, box, colorBytes, oneRow);
+  if (colorCleared && !depthOnly)
+    copyOut(color.pixels, color_.pixels, color_.pitch, box, colorBytes, oneRow, streamsColor(colorBytes));
   if (!depthCleared) return false;
   if (keepDepth) return true;
-  copyOut(depth.bits, depth_.bits, depth_.pitch, box, depthBytes, oneRow);
+  copyOut(depth.bits, depth_.bits, depth_.pitch, box, depthBytes, oneRow, true);
   return false;
 }
 
